@@ -13,6 +13,7 @@
 #include "devicemanager/desk/main_form.h"
 #include "devicemanager/functions/device_functions.h"
 #include "devicemanager/globals/global_helpers.h"
+#include "devicemanager/globals/suite_settings.h"
 #include "devicemanager/desk/network_discovery.h"
 #include "devicemanager/desk/windows_version.h"
 #include "devicemanager/standalone/config_form.h"
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
   state.windowsFolder = plat::ConfigFolder();
   DeskProgram program(state);
   StandaloneSetup setup;
-  setup.settingsFile = state.windowsFolder + "/" + kSettingsFileName;
+  setup.settingsFile = WindowsFolderFile(state, kSettingsFileName);
   program.queries.disableRemoteStorage = [&setup] { setup.config.storageEnabled = 0; };
 
   EvaluateSwitches(std::vector<std::string>(argv + 1, argv + argc), state);

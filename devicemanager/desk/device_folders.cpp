@@ -69,6 +69,11 @@ std::string UnsupportedDeviceText(const DeskState& state) {
          state.supportTicketAddress + ".";
 }
 
+std::string InvalidPortText(const TMyGlobals& entry) {
+  return "A " + entry.modelName + " was found on port# " + std::to_string(entry.address) +
+         ".  Ports must be between 1 and 99.  Please correct this problem and try again.";
+}
+
 bool DeviceFolderExists(Desk& desk, const std::string& serialNumber) {
   return IsPlainName(serialNumber) && isFolder(desk.state.programFolder + "/" + serialNumber);
 }
@@ -105,8 +110,11 @@ void CopyDeviceFiles(const DeskState& state, const std::string& templateName, co
     return found.empty() ? drivers + "/" + name : found;
   };
   // The parameter file last, and only beside a whole setup tool: a folder without it is prepared
-  // again when its device is started.
-  if (CopyWhole(source(plat::DiskNameFor(kSetupToolTemplate)), deviceFolder + "/" + plat::DiskNameFor(kSetupToolCopy)))
+  // again when its device is started. A "Drivers" folder that has no setup tool to copy leaves
+  // the helper out, not the instrument's parameter file.
+  const std::string tool = source(plat::DiskNameFor(kSetupToolTemplate));
+  if (CopyWhole(tool, deviceFolder + "/" + plat::DiskNameFor(kSetupToolCopy)) ||
+      plat::GetFileAttributes(tool) == plat::INVALID_FILE_ATTRIBUTES)
     CopyWhole(source(templateName), deviceFolder + "/" + kParameterFileName);
 }
 

@@ -24,6 +24,8 @@ std::optional<std::string> StartTemplate(int16_t portType, int modelCode);
 
 // The message for a model without a template.
 std::string UnsupportedDeviceText(const DeskState& state);
+// The message for a serial instrument on a port outside 1 to 99, which two digits cannot name.
+std::string InvalidPortText(const TMyGlobals& entry);
 
 // Whether program folder + "/" + serialNumber is a folder (false for a name that is not plain).
 bool DeviceFolderExists(Desk& desk, const std::string& serialNumber);

@@ -36,18 +36,36 @@ void ReadGlobalSettings(DeskState& state) {
     state.SdWarningOff = *sd == 1 ? 1 : 0;
 }
 
-void InstallCounters::countNetwork(int modelNumber) {
-  auto add = [this](int16_t& count, int16_t limit) {
-    if (count >= limit) return;
-    ++count;
-    ++ethernet;
-  };
+namespace {
+
+// The count an Ethernet or remote instrument of the model number goes into, and its limit.
+struct NetworkCount {
+  int16_t* count = nullptr;
+  int16_t limit = 0;
+};
+NetworkCount networkCountOf(InstallCounters& c, int modelNumber) {
   switch (modelNumber) {
-    case 913: case 915: add(ethernet913, 29); break;
-    case 918: case 919: add(ethernet918, 29); break;
-    case 436: case 4360: case 4361: add(ethernet436, 39); break;
-    default: break;
+    case 913: case 915: return {&c.ethernet913, 29};
+    case 918: case 919: return {&c.ethernet918, 29};
+    case 436: case 4360: case 4361: return {&c.ethernet436, 39};
+    default: return {};
   }
+}
+
+}  // namespace
+
+void InstallCounters::countNetwork(int modelNumber) {
+  const NetworkCount n = networkCountOf(*this, modelNumber);
+  if (!n.count || *n.count >= n.limit) return;
+  ++*n.count;
+  ++ethernet;
+}
+
+void InstallCounters::uncountNetwork(int modelNumber) {
+  const NetworkCount n = networkCountOf(*this, modelNumber);
+  if (!n.count || *n.count <= 0) return;
+  --*n.count;
+  --ethernet;
 }
 
 InstallResultWrite WriteInstallResult(const DeskState& state, const InstallCounters& c, int rows) {

@@ -34,6 +34,8 @@ struct InstallCounters {
   // An Ethernet or remote instrument of the model number (three digits: 913, 436 ...; four-digit
   // codes count by their first three digits).
   void countNetwork(int modelNumber);
+  // The same instrument taken out of the counts again (removed from the list).
+  void uncountNetwork(int modelNumber);
 };
 
 // "OK": deletes the result file; with rows in the list writes every key. Only `written` ends the

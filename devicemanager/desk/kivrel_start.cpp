@@ -120,6 +120,12 @@ bool btnStartKivrelClick(Desk& desk, int row, const StartServices& services) {
   s.currentPortType = e.portType;
   desk.table.SelectedDevice = static_cast<int16_t>(row);
   s.SelectedAddress = ParseInteger(e.addressText).value_or(0);
+  // A serial instrument's driver instance is named by two digits of its port: a port beyond 99
+  // would share the instance (shared memory, server, helpers) of the port of its last two digits.
+  if (e.portType == PORT_SERIAL && (s.SelectedAddress < 1 || s.SelectedAddress > 99)) {
+    desk.message(InvalidPortText(e));
+    return false;
+  }
   if (!e.serialNumber.empty() && !IsPlainName(e.serialNumber)) {
     desk.message("The serial number \"" + e.serialNumber + "\" reported by an instrument is not a valid folder name.");
     return false;

@@ -233,7 +233,7 @@ void MainForm::runFixedFunction(int code, int row) {
   const TMyGlobals e = desk_.table[row];
   switch (code) {
     case kChangeDescription: btnRenameClick(); return;
-    case kRemoveRemoteDevice: RemoveRemoteDevice(desk_, row); return;
+    case kRemoveRemoteDevice: btnRemoveIPClick(); return;
     case kChangeNetworkCard: return;
     default: break;
   }
@@ -367,7 +367,14 @@ void MainForm::btnCancelClick() {
   FormCloseQuery();
 }
 
-void MainForm::btnRemoveIPClick() { RemoveRemoteDevice(desk_, selected_); }
+void MainForm::btnRemoveIPClick() {
+  if (!RemoveRemoteDevice(desk_, selected_)) return;
+  // The later entries moved up in the table: the rows are made again from it, so that no row
+  // shows one instrument while its functions and "Start Kivrel" act on the next. No row is
+  // chosen until the user picks one.
+  fillList();
+  SelectRow(-1);
+}
 
 void MainForm::FormCloseQuery() {
   KillTimer(hwnd_, kDiscoveryTimer);

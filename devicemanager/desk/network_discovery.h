@@ -41,8 +41,9 @@ int FillAdapterLists(Desk& desk);
 
 void FindLocalEthernetDevices(Desk& desk);
 void GetRemoteDevices(Desk& desk);
-// Erases the suite INI file's remote sections of the entry's address and port, and the entry.
-void RemoveRemoteDevice(Desk& desk, int index);
+// Erases the suite INI file's remote sections of the entry's address and port, and the entry;
+// false (the user told) when the file could not be rewritten and everything stays.
+bool RemoveRemoteDevice(Desk& desk, int index);
 
 // The model name of an Ethernet instrument.
 std::string EthernetModelName(int modelCode, bool rateH, bool standAlone);

@@ -1,5 +1,6 @@
 // The remote road: the suite INI file's remote sections, each read through every local adapter
 // it answers on; and the removal of a remote instrument's sections.
+#include <optional>
 #include <vector>
 
 #include "devicemanager/desk/device_folders.h"
@@ -16,6 +17,13 @@ std::string iniValue(const std::string& file, const std::string& section, const 
   char buffer[256];
   plat::GetPrivateProfileString(section.c_str(), key, def, buffer, sizeof buffer, file.c_str());
   return buffer;
+}
+
+// The model number of a section's "Model" text: its characters 4 to 6 ("KX-913" gives 913).
+std::optional<int> modelNumberOf(const std::string& model) {
+  if (model.size() < 6) return std::nullopt;
+  const auto number = ParseInteger(model.substr(3, 3));
+  return number ? std::optional<int>(static_cast<int>(*number)) : std::nullopt;
 }
 
 struct RemoteSection {
@@ -94,12 +102,15 @@ void GetRemoteDevices(Desk& desk) {
     desk.log().Debug("IP of Remote Device " + std::to_string(i) + " : " + r.ip);
     desk.log().Debug("Port of Remote Device " + std::to_string(i) + " : " + r.port);
     const auto port = ParseInteger(r.port);
-    const auto model = r.model.size() >= 6 ? ParseInteger(r.model.substr(3, 3)) : std::nullopt;
-    if (IsInvalidIP(r.ip) || !port || *port < 1 || *port > 65535 || !model) {
-      desk.log().Debug("Error in GetRemoteDevices: section " + sections[i] + " holds no valid address, port or model.");
+    if (IsInvalidIP(r.ip) || !port || *port < 1 || *port > 65535) {
+      desk.log().Debug("Error in GetRemoteDevices: section " + sections[i] + " holds no valid address or port.");
       continue;
     }
-    r.modelNumber = *model;
+    // The model number counts the instrument for the installer; the instrument tells its model
+    // itself. A model text without one (the add-remote dialog takes any text) counts nowhere.
+    const auto model = modelNumberOf(r.model);
+    if (!model) desk.log().Debug("Remote Device " + std::to_string(i) + " has no model number in: " + r.model);
+    r.modelNumber = model.value_or(0);
     desk.state.currentPortType = PORT_TCP;
     bool answered = false;
     for (const std::string& adapter : desk.adapters) {
@@ -125,21 +136,31 @@ void GetRemoteDevices(Desk& desk) {
   }
 }
 
-void RemoveRemoteDevice(Desk& desk, int index) {
-  if (index < 0 || index >= desk.table.DeviceCount) return;
+bool RemoveRemoteDevice(Desk& desk, int index) {
+  if (index < 0 || index >= desk.table.DeviceCount) return false;
   const TMyGlobals& e = desk.table[index];
   const std::string ini = SuiteIniPath(desk.state);
   std::vector<std::string> sections;
   FindSectionsWithValue(ini, kIpAddressKey, e.ipText, sections);
-  for (const std::string& section : sections)
-    if (SamePort(iniValue(ini, section, kTcpPortKey, kMissingRemotePort), e.tcpPortText) &&
-        iniValue(ini, section, kRemoteKey, "0") == "1" &&
-        !plat::WritePrivateProfileString(section.c_str(), nullptr, nullptr, ini.c_str())) {
+  // The install counts took the entry by its section's model number (an Ethernet entry by its
+  // model code): they give it back with the entry.
+  int counted = e.remote == 1 ? 0 : e.modelCode;
+  bool first = true;
+  for (const std::string& section : sections) {
+    if (!SamePort(iniValue(ini, section, kTcpPortKey, kMissingRemotePort), e.tcpPortText) ||
+        iniValue(ini, section, kRemoteKey, "0") != "1")
+      continue;
+    if (first && e.remote == 1) counted = modelNumberOf(iniValue(ini, section, kModelKey, "Unknown")).value_or(0);
+    first = false;
+    if (!plat::WritePrivateProfileString(section.c_str(), nullptr, nullptr, ini.c_str())) {
       // The section stays, so the instrument stays listed: the next discovery would bring it back.
       desk.message("Cannot write " + plat::ProfilePath(ini) + ".");
-      return;
+      return false;
     }
+  }
   desk.table.RemoveDeviceEntry(index);
+  desk.counters.uncountNetwork(counted);
+  return true;
 }
 
 }  // namespace kx::dm

@@ -157,8 +157,7 @@ void GetUSBDevices3(Desk& desk) {
       e.status = "Available";
     } else if (e.address < 1 || e.address > 99) {
       e.status = "Invalid port";
-      desk.message("A " + e.modelName + " was found on port# " + std::to_string(e.address) +
-                   ".  Ports must be between 1 and 99.  Please correct this problem and try again.");
+      desk.message(InvalidPortText(e));
     } else {
       e.status = "Not Available";
     }

@@ -11,6 +11,10 @@ namespace kx::dm {
 inline constexpr char kSuiteIni[] = "ZODAROZ.INI";
 inline constexpr char kGlobalSection[] = "Global";
 
+// A file of the state's Windows folder as the suite's other programs open it by its bare name:
+// one that is there under the name in other letters (written by hand, copied from elsewhere),
+// else the name as given.
+std::string WindowsFolderFile(const DeskState& state, const std::string& name);
 // Full path of the suite INI file in the state's Windows folder.
 std::string SuiteIniPath(const DeskState& state);
 

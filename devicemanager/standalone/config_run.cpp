@@ -12,6 +12,7 @@
 #include "devicemanager/logger/sample_rate.h"
 #include "devicemanager/standalone/config_form.h"
 #include "devicemanager/standalone/small_dialogs.h"
+#include "platform/ini_file.h"
 #include "platform/ticks.h"
 #include "ui/window/dialog.h"
 #include "ui/window/input_state.h"
@@ -97,12 +98,16 @@ void ConfigForm::configureInstrument() {
     return;
   }
   bool held = false;
+  bool kept = false;
   {
     WaitCursor wait;
     transport_.SendCommand("RR", 0, entry_.portType);
-    WriteSettingsSection(config, kLastConfiguredSet, setup_.settingsFile);
+    kept = WriteSettingsSection(config, kLastConfiguredSet, setup_.settingsFile);
     held = RunConfiguration(link(), config, modelCode(), setup_.remoteOptions, [this](int, bool) { UpdateWindow(dialog_); });
   }
+  // The next opening of the dialog shows the set "Last Configured": one the file did not take
+  // would show, and configure again, an older configuration than the one the instrument holds.
+  if (!kept) message("Cannot write " + plat::ProfilePath(setup_.settingsFile) + ".", "Configure Device");
   if (!held) {
     // The dialog stays open with the configuration, to configure again or close.
     message(kCommunicationError, "Configure Device");

@@ -9,6 +9,7 @@
 
 #include "devicemanager/desk/device_folders.h"
 #include "devicemanager/desk/discovery_run.h"
+#include "devicemanager/desk/global_settings.h"
 #include "devicemanager/desk/network_discovery.h"
 #include "devicemanager/desk/tests/support/desk_folders.h"
 #include "devicemanager/desk/tests/support/usb_sysfs.h"
@@ -268,9 +269,10 @@ TEST_F(DiscoveryTest, LocateRepliesArePairedByMacAndAdapter) {
   EXPECT_EQ(desk_.locate.macs.size(), 6u);
 }
 
-// Remote sections are used only with a valid address, a numeric port and a model number; a serial
-// number that is no plain name never becomes a folder; "Remove Remote Device" erases the
-// entry's own section.
+// Remote sections are used only with a valid address and a numeric port; a model text without
+// a model number (typed into the add-remote dialog, which takes any text) counts in no install
+// count but does not hide the instrument; a serial number that is no plain name never becomes a
+// folder; "Remove Remote Device" erases the entry's own section.
 TEST_F(DiscoveryTest, RemoteSectionsAreCheckedAndInstrumentNamesMustBePlain) {
   state_.SkipRoads = 3;
   addTcp(1, unit(913, "../evil", true));
@@ -291,17 +293,20 @@ TEST_F(DiscoveryTest, RemoteSectionsAreCheckedAndInstrumentNamesMustBePlain) {
                                      {"Model", std::string(s.model)}, {"Remote", std::string("1")}},
                                     ini.c_str());
   RunDiscoveryRoads(desk_);
-  ASSERT_EQ(table_.DeviceCount, 2);
+  ASSERT_EQ(table_.DeviceCount, 3);
   EXPECT_EQ(table_[0].status, "Not Available");
-  EXPECT_EQ(table_[1].ipText, "127.0.0.6");
+  EXPECT_EQ(table_[1].status, "Not Available") << "DEV4, model text \"KX\"";
+  EXPECT_EQ(table_[1].modelName, "KX-913-ELS");
+  EXPECT_EQ(table_[2].ipText, "127.0.0.6");
   ASSERT_FALSE(host_.boxes().empty());
   EXPECT_NE(host_.boxes().back().request.text.find("not a valid folder name"), std::string::npos);
   EXPECT_FALSE(fs::exists(folder() + "evil"));
   EXPECT_EQ(desk_.counters.ethernet913, 1);
   EXPECT_EQ(desk_.counters.ethernet918, 1);
+  EXPECT_EQ(desk_.counters.ethernet, 2);
 
-  RemoveRemoteDevice(desk_, 1);
-  EXPECT_EQ(table_.DeviceCount, 1);
+  RemoveRemoteDevice(desk_, 2);
+  EXPECT_EQ(table_.DeviceCount, 2);
   char buffer[32];
   plat::GetPrivateProfileString("DEV5", "IP Address", "gone", buffer, sizeof buffer, ini.c_str());
   EXPECT_STREQ(buffer, "gone");
@@ -309,21 +314,39 @@ TEST_F(DiscoveryTest, RemoteSectionsAreCheckedAndInstrumentNamesMustBePlain) {
   EXPECT_STREQ(buffer, "127.0.0.1");
 }
 
-// A hand-edited suite INI file may begin with an instrument's section: the instrument is listed
-// as any other, and "Remove Remote Device" erases its section.
-TEST_F(DiscoveryTest, ARemoteSectionThatStandsFirstIsListedAndRemoved) {
+// A hand-edited suite INI file may begin with an instrument's section, and the user may keep it
+// under the name in other letters: the instrument is listed as any other, the start-up's write of
+// "Timeout" puts no second file beside it (which every program would find first from then on),
+// and "Remove Remote Device" erases its section.
+TEST_F(DiscoveryTest, ARemoteSectionOfAHandEditedIniFileIsListedAndRemoved) {
   state_.SkipRoads = 3;
-  const std::string ini = state_.windowsFolder + "/ZODAROZ.INI";
-  std::ofstream(ini, std::ios::binary) << "[DEV1]\r\nIP Address=127.0.0.6\r\nTCP Port=10001\r\nModel=KX-918\r\n"
-                                          "Remote=1\r\n[Global]\r\nTimeout=2000\r\n";
-  RunDiscoveryRoads(desk_);
-  ASSERT_EQ(table_.DeviceCount, 1);
-  EXPECT_EQ(table_[0].ipText, "127.0.0.6");
-  RemoveRemoteDevice(desk_, 0);
-  EXPECT_EQ(table_.DeviceCount, 0);
-  char buffer[32];
-  plat::GetPrivateProfileString("DEV1", "IP Address", "gone", buffer, sizeof buffer, ini.c_str());
-  EXPECT_STREQ(buffer, "gone");
+  const std::string section = "[DEV1]\r\nIP Address=127.0.0.6\r\nTCP Port=10001\r\nModel=KX-918\r\nRemote=1\r\n";
+  const std::string global = "[Global]\r\nTimeout=2000\r\n";
+  struct Case {
+    const char* what;
+    const char* name;
+    std::string text;
+  };
+  for (const Case& c : {Case{"the section first", "ZODAROZ.INI", section + global},
+                        Case{"the name in other letters", "zodaroz.ini", global + section}}) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(state_.windowsFolder);
+    fs::create_directories(state_.windowsFolder);
+    const std::string ini = state_.windowsFolder + "/" + c.name;
+    std::ofstream(ini, std::ios::binary) << c.text;
+    ReadGlobalSettings(state_);
+    RunDiscoveryRoads(desk_);
+    ASSERT_EQ(table_.DeviceCount, 1);
+    EXPECT_EQ(table_[0].ipText, "127.0.0.6");
+    std::vector<std::string> files;
+    for (const auto& file : fs::directory_iterator(state_.windowsFolder)) files.push_back(file.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{c.name});
+    RemoveRemoteDevice(desk_, 0);
+    EXPECT_EQ(table_.DeviceCount, 0);
+    char buffer[32];
+    plat::GetPrivateProfileString("DEV1", "IP Address", "gone", buffer, sizeof buffer, ini.c_str());
+    EXPECT_STREQ(buffer, "gone");
+  }
 }
 
 // A hand-written section without a port is listed at port 10000, and "Remove Remote Device"

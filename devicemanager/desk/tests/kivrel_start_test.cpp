@@ -186,6 +186,11 @@ TEST_F(KivrelStartTest, RefusalsStartNothingAndWriteNoKeys) {
   EXPECT_FALSE(btnStartKivrelClick(desk_, add(913, PORT_SERIAL, "5", "N/A", "5", "00000005"), services_));
   EXPECT_EQ(host_.boxes().back().request.text, "Cannot write " + shortFile + ".");
   EXPECT_EQ(fs::file_size(shortFile), 500u);
+
+  // A port beyond 99: two digits name the driver instance, and COM105 would share COM5's.
+  EXPECT_FALSE(btnStartKivrelClick(desk_, add(913, PORT_SERIAL, "105", "N/A", "105", "00000105"), services_));
+  EXPECT_EQ(host_.boxes().back().request.text,
+            "A KX-913 was found on port# 105.  Ports must be between 1 and 99.  Please correct this problem and try again.");
   EXPECT_EQ(started_.size(), 1u) << "only the start whose program was missing reached the spawn";
   EXPECT_EQ(global("DLLName"), "<none>");
 }
@@ -236,6 +241,38 @@ TEST_F(KivrelStartTest, StartsTheProgramInTheDeviceFolderWithoutWaitingForIt) {
 // written after it) or by a full disk (that one write lost): Start Kivrel, the next start's, still
 // starts the acquisition program on a whole parameter file beside a whole setup tool, and nothing
 // of the cut copy is left in the folder.
+// The serial setup tool is a helper beside the parameter file: a program folder whose "Drivers"
+// holds no copy of it still gives each instrument its parameter file, prepared at discovery or
+// at the start, and the acquisition program is started with it.
+TEST_F(KivrelStartTest, AnInstrumentStartsWhenTheDriversFolderHasNoSetupTool) {
+  fs::remove(state_.programFolder + "/Drivers/KxSetup");
+  struct Case {
+    const char* what;
+    int16_t portType;
+    bool preparedAtDiscovery;
+  };
+  for (const Case c : {Case{"serial", PORT_SERIAL, false}, Case{"serial, discovered", PORT_SERIAL, true},
+                       Case{"TCP", PORT_TCP, false}}) {
+    SCOPED_TRACE(c.what);
+    const std::string dir = state_.programFolder + "/00012345";
+    fs::remove_all(dir);
+    table_.Clear();
+    started_.clear();
+    const int row = c.portType == PORT_SERIAL ? add(913, PORT_SERIAL, "7") : add(913, PORT_TCP, "1", "10.0.0.9");
+    if (c.preparedAtDiscovery) {
+      state_.currentPortType = c.portType;
+      ASSERT_EQ(PrepareDeviceFolder(desk_, "00012345", 913), 0);
+    }
+    EXPECT_TRUE(btnStartKivrelClick(desk_, row, services_));
+    ASSERT_EQ(started_.size(), 1u);
+    EXPECT_EQ(startedIn_, dir);
+    std::ifstream in(dir + "/Dizeraro.bin", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_EQ(bytes.size(), 1024u) << "the template is the instrument's parameter file";
+    if (c.portType == PORT_SERIAL) EXPECT_EQ(bytes[952], 7);
+  }
+}
+
 TEST_F(KivrelStartTest, AFolderCopyCutByAKillOrAFullDiskIsMadeWholeAtTheNextStart) {
   const std::string dir = state_.programFolder + "/00012345";
   std::string parameters(2734, '\0');

@@ -31,6 +31,11 @@ class MainFormTest : public DeskFixture {
     desk_.systemAdapters = [] { return std::optional<std::vector<std::string>>({"127.0.0.1"}); };
     state_.SkipRoads = 3;  // the remote road only
     state_.TimeoutMs = 2000;
+    services_.attachCount = [](const std::string&) { return int16_t{1}; };
+    services_.spawn = [this](const std::vector<std::string>& argv, const std::string&) {
+      started_.push_back(argv);
+      return plat::DWORD{0};
+    };
   }
   ~MainFormTest() override {
     if (form_ && ui::IsWindow(form_->window())) ui::DestroyWindow(form_->window());
@@ -49,7 +54,7 @@ class MainFormTest : public DeskFixture {
                                     ini().c_str());
   }
   MainForm& create() {
-    form_ = std::make_unique<MainForm>(desk_, setup_, StartServices{});
+    form_ = std::make_unique<MainForm>(desk_, setup_, services_);
     form_->Create();
     return *form_;
   }
@@ -68,6 +73,10 @@ class MainFormTest : public DeskFixture {
   DeviceQueries queries_;
   Desk desk_;
   StandaloneSetup setup_;
+  StartServices services_;
+  std::vector<std::vector<std::string>> started_;  // the acquisition programs started
+  // The TCP port of the first start's "-N" address.
+  std::string startedPort() const { return started_.at(0).back().substr(started_.at(0).back().rfind(':') + 1); }
   std::unique_ptr<MainForm> form_;
 };
 
@@ -189,6 +198,84 @@ TEST_F(MainFormTest, ChangeDescriptionOfAnInstrumentThatCannotBeReachedKeepsItsD
   }
 }
 
+// After "Remove Remote Device" (the function, or install mode's "Remove IP") the list shows the
+// instruments that are left, and a row always stands for the instrument its functions and "Start
+// Kivrel" act on: the removed instrument first in the list, in the middle and last.
+TEST_F(MainFormTest, AfterRemovingARemoteInstrumentEachRowStartsTheInstrumentItShows) {
+  std::vector<std::unique_ptr<TcpUnit>> units;
+  plat::WritePrivateProfileString("Global", "Timeout", "2000", ini().c_str());
+  for (const char* serial : {"00011111", "00022222", "00033333"}) {
+    sim::UnitConfig config;
+    config.serialNumber = serial;
+    config.standAlone = true;  // "Remove Remote Device" is in its function menu
+    units.push_back(std::make_unique<TcpUnit>(0, config));
+    ASSERT_TRUE(units.back()->ok());
+  }
+  struct Case {
+    const char* what;
+    int removed;       // the row removed
+    bool installMode;  // "Remove IP" instead of the function menu
+  };
+  for (const Case c : {Case{"first", 0, false}, Case{"middle", 1, false}, Case{"last", 2, false},
+                       Case{"Remove IP", 0, true}}) {
+    SCOPED_TRACE(c.what);
+    for (size_t i = 0; i < units.size(); ++i)
+      plat::WritePrivateProfileValues(("DEV" + std::to_string(i + 1)).c_str(),
+                                      {{"IP Address", std::string("127.0.0.1")},
+                                       {"TCP Port", std::to_string(units[i]->port())},
+                                       {"Model", std::string("KX-913")},
+                                       {"Remote", std::string("1")}},
+                                      ini().c_str());
+    state_.InstallMode = c.installMode;
+    MainForm& form = create();
+    form.Timer1Tick();
+    ASSERT_EQ(listCount(), 3);
+    const std::string removedRow = listText(c.removed);
+    const std::string removedPort = removedRow.substr(removedRow.rfind('\t') + 1);
+    form.SelectRow(c.removed);
+    if (c.installMode) {
+      ui::UserClick(ui::GetDlgItem(form.window(), kRemoveIp));
+    } else {
+      const auto& items = form.menu().items;
+      const auto at = std::find(items.begin(), items.end(), "Remove Remote Device");
+      ASSERT_NE(at, items.end());
+      form.FunctionsClick(static_cast<int>(at - items.begin()));
+    }
+    ASSERT_EQ(table_.DeviceCount, 2);
+
+    if (!c.installMode) {
+      // "Start Kivrel" right away starts, if anything, the instrument of the row that is marked.
+      started_.clear();
+      ui::UserClick(ui::GetDlgItem(form.window(), kStartKivrel));
+      if (!started_.empty()) {
+        const auto marked = static_cast<int>(ui::SendDlgItemMessage(form.window(), kDeviceList, ui::LB_GETCURSEL, 0, 0));
+        ASSERT_GE(marked, 0) << "started " << started_[0].back() << " with no row marked";
+        EXPECT_TRUE(listText(marked).ends_with("\t" + startedPort()))
+            << "started " << started_[0].back() << " from the row " << listText(marked);
+      }
+    }
+    // The list shows the two instruments left, each row the entry its functions act on.
+    ASSERT_EQ(listCount(), 2);
+    for (int row = 0; row < listCount(); ++row) {
+      EXPECT_NE(listText(row), removedRow);
+      EXPECT_TRUE(listText(row).ends_with("\t" + table_[row].tcpPortText)) << listText(row);
+    }
+    if (!c.installMode) {
+      // Each row chosen starts its own instrument.
+      for (int row = 0; row < listCount(); ++row) {
+        form.SelectRow(row);
+        started_.clear();
+        ui::UserClick(ui::GetDlgItem(form.window(), kStartKivrel));
+        ASSERT_EQ(started_.size(), 1u);
+        EXPECT_NE(startedPort(), removedPort);
+        EXPECT_TRUE(listText(row).ends_with("\t" + startedPort())) << listText(row) << " started " << startedPort();
+      }
+    }
+    ui::DestroyWindow(form.window());
+    form_.reset();
+  }
+}
+
 TEST_F(MainFormTest, InstallModeOkWritesTheCountsAndCancelEndsWithMinusTwo) {
   state_.InstallMode = true;
   state_.SkipRoads = 7;
@@ -230,6 +317,46 @@ TEST_F(MainFormTest, InstallModeOkWithAnInstrumentEndsTheProgramWithZero) {
   EXPECT_EQ(plat::GetPrivateProfileInt("Install", "ETHERNET", -1, result.c_str()), 1);
   EXPECT_EQ(plat::GetPrivateProfileInt("Install", "DevicesFound", -1, result.c_str()), 1);
   EXPECT_EQ(plat::GetPrivateProfileInt("Install", "InstallDevice", -1, result.c_str()), 0);
+}
+
+// The installer reads the counts of the instruments listed: one removed with "Remove IP" (here
+// an address that answers nothing, counted by the model the user chose for it) is counted no
+// more, whichever its model and row.
+TEST_F(MainFormTest, InstallModeOkCountsOnlyTheInstrumentsLeftAfterRemoveIp) {
+  state_.InstallMode = true;
+  addRemote({});  // DEV1: a KX-913 that answers
+  plat::WritePrivateProfileValues("DEV2", {{"IP Address", std::string("127.0.0.6")}, {"TCP Port", std::string("1")},
+                                           {"Model", std::string("KX-436")}, {"Remote", std::string("1")}},
+                                  ini().c_str());
+  const std::string result = state_.windowsFolder + "/KX913Install.ini";
+  const auto count = [&](const char* key) { return plat::GetPrivateProfileInt("Install", key, -1, result.c_str()); };
+  struct Case {
+    const char* what;
+    int removed;
+    int kx913, kx436;
+  };
+  for (const Case c : {Case{"the one that answers nothing", 1, 1, 0}, Case{"the KX-913", 0, 0, 1}}) {
+    SCOPED_TRACE(c.what);
+    MainForm& form = create();
+    form.Timer1Tick();
+    ASSERT_EQ(listCount(), 2);
+    EXPECT_EQ(desk_.counters.ethernet, 2);
+    form.SelectRow(c.removed);
+    ui::UserClick(ui::GetDlgItem(form.window(), kRemoveIp));
+    ASSERT_EQ(listCount(), 1);
+    form.btnAllClick();
+    EXPECT_EQ(form.exitCode(), 0);
+    EXPECT_EQ(count("DevicesFound"), 1);
+    EXPECT_EQ(count("KX913EN"), c.kx913);
+    EXPECT_EQ(count("KX436EN"), c.kx436);
+    EXPECT_EQ(count("ETHERNET"), 1);
+    form_.reset();
+    // The section removed comes back for the next case.
+    if (c.removed == 1)
+      plat::WritePrivateProfileValues("DEV2", {{"IP Address", std::string("127.0.0.6")}, {"TCP Port", std::string("1")},
+                                               {"Model", std::string("KX-436")}, {"Remote", std::string("1")}},
+                                      ini().c_str());
+  }
 }
 
 // The installer takes exit code 0 as "the counts are in the result file": when the file cannot be

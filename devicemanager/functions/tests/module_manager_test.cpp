@@ -7,7 +7,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <chrono>
 #include <set>
+#include <thread>
 
 #include "devicemanager/desk/desk.h"
 #include "devicemanager/desk/discovery_run.h"
@@ -86,6 +88,14 @@ class ModuleManagerTest : public test::DeskFixture {
     c.startDiscoveryTimer = [this] { ++timerStarts_; };
     return c;
   }
+  // Module i's address once it is `expected`, or after 5 s: the datagram crosses a socket to the
+  // segment's own thread, so the address is awaited rather than read as the dialog closes.
+  std::uint32_t moduleAddressOnceAt(std::size_t i, std::uint32_t expected) const {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (segment_->moduleAddress(i) != expected && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return segment_->moduleAddress(i);
+  }
   std::vector<std::string> listedAddresses() const {
     std::vector<std::string> out;
     for (int i = 0; i < table_.DeviceCount; ++i) out.push_back(table_[i].ipText);
@@ -125,7 +135,7 @@ TEST_F(ModuleManagerTest, StaticAddressMovesTheModuleAndTheNextDiscoveryFindsItT
   }
   EXPECT_EQ(pinged_, std::vector<std::uint32_t>{kLoopback(9)});
   EXPECT_EQ(timerStarts_, 1);
-  EXPECT_EQ(segment_->moduleAddress(0), kLoopback(9));
+  EXPECT_EQ(moduleAddressOnceAt(0, kLoopback(9)), kLoopback(9));
   EXPECT_EQ(segment_->moduleAddress(1), kLoopback(3));  // another MAC's module stays
 
   discover();
@@ -142,7 +152,7 @@ TEST_F(ModuleManagerTest, DhcpGoesToTheBroadcastOnlyWithAddressZero) {
   EXPECT_EQ(sent_[0].to, kLoopback(1));
   EXPECT_EQ(MessageBytesText(sent_[0].message), "00 00 00 FC 49 50 2D 53 45 54 55 50 00 00 AB CD 00 00 00 00");
   EXPECT_TRUE(pinged_.empty());
-  EXPECT_EQ(segment_->moduleAddress(0), kLoopback(20));
+  EXPECT_EQ(moduleAddressOnceAt(0, kLoopback(20)), kLoopback(20));
 }
 
 TEST_F(ModuleManagerTest, AnAddressInUseSendsNothing) {
@@ -199,7 +209,7 @@ TEST_F(ModuleManagerTest, ADatagramTheNetworkRefusedIsToldAndOnlyTheOneSentIsLog
       EXPECT_EQ(host_.boxes().size(), boxesBefore);
     }
     EXPECT_EQ(timerStarts_, c.told ? 0 : 1) << "the settle and the next discovery follow a datagram sent";
-    EXPECT_EQ(segment_->moduleAddress(0), c.moduleAfter);
+    EXPECT_EQ(moduleAddressOnceAt(0, c.moduleAfter), c.moduleAfter);
     std::vector<std::string> logged;
     std::ifstream in(installLog);
     for (std::string line; std::getline(in, line);)

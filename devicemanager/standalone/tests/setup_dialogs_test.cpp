@@ -168,6 +168,33 @@ TEST_F(SetupDialogs, ASetTheFileCannotTakeIsReportedAndItsNameNotTaken) {
   std::filesystem::remove(blocker);
 }
 
+// "Configure Instrument" keeps what it writes as the set "Last Configured", which the next opening
+// shows: when the file cannot take it the instrument is still configured as the user chose, and
+// the user is told that the set shown next time is not this one.
+TEST_F(SetupDialogs, AConfigurationTheSettingsFileCannotKeepIsReported) {
+  SerialUnit& unit = serialLogger(kModel913);
+  KX_913 two;  // channels 1 and 2
+  for (int c = 3; c <= 16; ++c) two.channel(c).enabled = false;
+  WriteSettingsSection(two, kLastConfiguredSet, setup_.settingsFile);
+  const std::string before = fileText();
+  const std::string path = plat::ProfilePath(setup_.settingsFile);
+  const std::string blocker = path + ".new";
+  ASSERT_TRUE(plat::CreateDirectory(blocker));
+
+  expectOpening();
+  host_.queueAction([this] { ui::UserClick(ui::GetDlgItem(form_.window(), kPlusBox + 1)); });  // channel 2 off
+  post(form_, kConfigure);
+  host_.answerBox(ui::IDOK);
+  host_.answerBox(ui::IDOK);
+  form_.Run(0);
+
+  EXPECT_EQ(memory(unit)[0x05F1], 1) << "the instrument records the one channel left";
+  EXPECT_EQ(boxTexts(), (std::vector<std::string>{"Cannot write " + path + ".",
+                                                  "The " + entry_.modelName + " has been successfully configured."}));
+  EXPECT_EQ(fileText(), before);
+  std::filesystem::remove(blocker);
+}
+
 TEST_F(SetupDialogs, ChannelSettingsFromARightClickCalibrateTheChannel) {
   SerialUnit& unit = serialLogger(kModel913);
   unit.with([](sim::UnitInstrument& i) { i.memory()[0x060D] = 1; return 0; });
