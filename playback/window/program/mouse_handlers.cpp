@@ -415,9 +415,10 @@ ColumnRange GetSelectionColumns(const PlaybackProgram& p) {
   if (l.paneSixteenths > 0)
     return {p.display.cursor.leftLimit + l.halfW, p.display.cursor.rightLimit + l.halfW + 1};
   if (FileFitsScreen(l)) {
-    const int columns = static_cast<int>(std::min<std::int64_t>(l.V, WholeFileColumns(l)));
-    const int first = l.halfW - columns / 2;
-    return {first, first + columns};
+    // The columns from the first scan's to the last's, every copy of a stretched scan included.
+    const std::int64_t first = ViewColumnOf(p.display, 0, 0) + l.halfW;
+    return {static_cast<int>(std::clamp<std::int64_t>(first, 0, l.V)),
+            static_cast<int>(std::clamp<std::int64_t>(first + WholeFileColumns(l), 0, l.V))};
   }
   return {0, l.V};
 }
