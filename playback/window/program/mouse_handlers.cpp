@@ -372,21 +372,25 @@ void OnMouseButtonUp(PlaybackProgram& p, ui::HWND window, int x, int y, bool rig
     RefreshTitleAndMenus(p);
     return;
   }
+  // A moved selection or a Shift line shifts the strip's waveform only when let go over the
+  // selected strip's waveforms; elsewhere the drag ends without a change.
+  const auto overSelectedStrip = [&] {
+    const Strip& s = p.display.strips.strip[static_cast<std::size_t>(p.display.strips.stripOfSlot(std::max(0, p.selectedSlot)))];
+    return x >= z.margin && x < z.margin + l.V && y >= s.top && y <= s.bottom;
+  };
   if (m.movingSelection) {
     m.movingSelection = false;
     ui::ReleaseCapture();
     DrawFrame(window, Normalised(m.frameFirst, m.frameSecond));
     m.selectionShown = false;
-    const Strip& s = p.display.strips.strip[static_cast<std::size_t>(p.display.strips.stripOfSlot(std::max(0, p.selectedSlot)))];
-    if (x < z.margin || x >= z.margin + l.V || y < s.top || y > s.bottom) return;
-    ShiftByDrag(p, window, m.pressPoint.y - y);
+    if (overSelectedStrip()) ShiftByDrag(p, window, m.pressPoint.y - y);
     return;
   }
   if (m.dragKind < 0 && !right) {
     m.dragKind = 0;
     ui::ReleaseCapture();
     DrawFrame(window, Normalised(m.frameFirst, m.frameSecond));
-    ShiftByDrag(p, window, m.pressPoint.y - y);
+    if (overSelectedStrip()) ShiftByDrag(p, window, m.pressPoint.y - y);
     return;
   }
   if (m.dragKind > 0 && right == m.copyRect) {
