@@ -93,7 +93,7 @@ bool FileFitsScreen(const DisplayLayout& l) {
 
 std::int64_t WholeFileColumns(const DisplayLayout& l) {
   const std::int64_t perColumn = 2 * std::int64_t{std::max(1, l.channels)} * std::max(1, l.K);
-  return (l.dataBytes - 1) / perColumn + 1;
+  return ((l.dataBytes - 1) / perColumn + 1) * std::max(1, l.E);
 }
 
 }  // namespace kx::pb

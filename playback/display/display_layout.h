@@ -86,8 +86,9 @@ std::int64_t CountScreens(const DisplayLayout& l);
 // True when the whole data lies within the visible columns at the current setting.
 bool FileFitsScreen(const DisplayLayout& l);
 
-// The columns the data takes at the current compression, a last column holding fewer than K
-// scans included; the whole-file view centres them on the screen.
+// The columns the data take at the current compression or expansion (every copy of a
+// stretched scan, a last column holding fewer than K scans); a view of the whole file centres
+// them on the screen.
 std::int64_t WholeFileColumns(const DisplayLayout& l);
 
 }  // namespace kx::pb

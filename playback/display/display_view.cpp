@@ -212,6 +212,12 @@ std::int64_t ComputeCursorOffset(PlaybackDisplay& d) {
   return d.cursor.cursorSample;
 }
 
+std::int64_t ViewColumnOf(const PlaybackDisplay& d, std::int64_t scan, int sub) {
+  const DisplayLayout& l = d.layout;
+  const std::int64_t left = d.rings.allocated ? d.rings.columnAt(d.rings.ringLeft) : 0;
+  return ColumnOfScan(l, scan, sub) - left - l.halfW;
+}
+
 void SetCompression(PlaybackDisplay& d, ui::DC& dc, int K, int E) {
   DisplayLayout& l = d.layout;
   const std::int64_t fit = CountScreens(l);

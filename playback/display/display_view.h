@@ -82,6 +82,9 @@ void DrawStatusLineRules(PlaybackDisplay& d, ui::DC& dc);
 
 // The cursor's sample-word index from its column and the ring position.
 std::int64_t ComputeCursorOffset(PlaybackDisplay& d);
+// The column (from the screen centre) that shows copy `sub` of `scan` in the view the rings
+// hold: the inverse of ComputeCursorOffset.
+std::int64_t ViewColumnOf(const PlaybackDisplay& d, std::int64_t scan, int sub);
 
 // Compression K' (scans per column) and expansion E'; (CountScreens(), 1) is the whole-file view,
 // kept in the column buffers so that coming back to it needs no reads.

@@ -372,21 +372,25 @@ void OnMouseButtonUp(PlaybackProgram& p, ui::HWND window, int x, int y, bool rig
     RefreshTitleAndMenus(p);
     return;
   }
+  // A moved selection or a Shift line shifts the strip's waveform only when let go over the
+  // selected strip's waveforms; elsewhere the drag ends without a change.
+  const auto overSelectedStrip = [&] {
+    const Strip& s = p.display.strips.strip[static_cast<std::size_t>(p.display.strips.stripOfSlot(std::max(0, p.selectedSlot)))];
+    return x >= z.margin && x < z.margin + l.V && y >= s.top && y <= s.bottom;
+  };
   if (m.movingSelection) {
     m.movingSelection = false;
     ui::ReleaseCapture();
     DrawFrame(window, Normalised(m.frameFirst, m.frameSecond));
     m.selectionShown = false;
-    const Strip& s = p.display.strips.strip[static_cast<std::size_t>(p.display.strips.stripOfSlot(std::max(0, p.selectedSlot)))];
-    if (x < z.margin || x >= z.margin + l.V || y < s.top || y > s.bottom) return;
-    ShiftByDrag(p, window, m.pressPoint.y - y);
+    if (overSelectedStrip()) ShiftByDrag(p, window, m.pressPoint.y - y);
     return;
   }
   if (m.dragKind < 0 && !right) {
     m.dragKind = 0;
     ui::ReleaseCapture();
     DrawFrame(window, Normalised(m.frameFirst, m.frameSecond));
-    ShiftByDrag(p, window, m.pressPoint.y - y);
+    if (overSelectedStrip()) ShiftByDrag(p, window, m.pressPoint.y - y);
     return;
   }
   if (m.dragKind > 0 && right == m.copyRect) {
@@ -415,9 +419,10 @@ ColumnRange GetSelectionColumns(const PlaybackProgram& p) {
   if (l.paneSixteenths > 0)
     return {p.display.cursor.leftLimit + l.halfW, p.display.cursor.rightLimit + l.halfW + 1};
   if (FileFitsScreen(l)) {
-    const int columns = static_cast<int>(std::min<std::int64_t>(l.V, WholeFileColumns(l)));
-    const int first = l.halfW - columns / 2;
-    return {first, first + columns};
+    // The columns from the first scan's to the last's, every copy of a stretched scan included.
+    const std::int64_t first = ViewColumnOf(p.display, 0, 0) + l.halfW;
+    return {static_cast<int>(std::clamp<std::int64_t>(first, 0, l.V)),
+            static_cast<int>(std::clamp<std::int64_t>(first + WholeFileColumns(l), 0, l.V))};
   }
   return {0, l.V};
 }

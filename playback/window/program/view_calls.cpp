@@ -426,9 +426,9 @@ void GoToSyncPosition(PlaybackProgram& p, ui::HWND window, std::int64_t scan, in
   if (FileFitsScreen(d.layout)) {
     ToggleCursorLines(p, window, p.cursorLinesDrawn & 1);
     d.cursor.cursorSample = scan * n;
-    // The cursor column of that scan in the whole-file view (centred data).
-    const std::int64_t columns = WholeFileColumns(d.layout);
-    d.cursor.cursorColumn = static_cast<int>(scan / d.layout.K - columns / 2);
+    d.cursor.cursorSubColumn = subColumn >= 0 ? std::min(subColumn, d.layout.E - 1) : d.layout.E / 2;
+    // The line goes to the column that shows the scan (and the copy of a stretched scan).
+    d.cursor.cursorColumn = static_cast<int>(ViewColumnOf(d, scan, d.cursor.cursorSubColumn));
     ClampLimitColumns(d.cursor, d.layout.halfW);
     ToggleCursorLines(p, window, 1);
   } else {

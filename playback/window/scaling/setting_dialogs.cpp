@@ -161,8 +161,17 @@ long CompressionForTime(double typed, double oneDivision, const CompressionLimit
 int CompressionDialog(ui::HWND owner, CompressionChoice& choice, const CompressionLimits& limits, double oneDivision,
                       const std::string& unit) {
   RegisterTemplates();
+  std::string shownTime;  // the time field as last written here
   const auto showTime = [&](ui::HWND d, long compression) {
-    ui::SetDlgItemText(d, kCompressionTimeEdit, NumberText(TimePerDivisionOf(compression, oneDivision)));
+    shownTime = NumberText(TimePerDivisionOf(compression, oneDivision));
+    ui::SetDlgItemText(d, kCompressionTimeEdit, shownTime);
+  };
+  // A time typed becomes the compression nearest to it.
+  const auto takeTime = [&](ui::HWND d) {
+    const double typed = std::strtod(ui::GetDlgItemText(d, kCompressionTimeEdit).c_str(), nullptr);
+    const long value = CompressionForTime(typed, oneDivision, limits);
+    ui::SetDlgItemText(d, kCompressionEdit, std::to_string(value));
+    showTime(d, value);
   };
   // The compression typed, or nothing after its message (focus back on the field).
   const auto typedCompression = [&](ui::HWND d) -> std::optional<long> {
@@ -196,11 +205,11 @@ int CompressionDialog(ui::HWND owner, CompressionChoice& choice, const Compressi
       // Entering the time field reports a compression that cannot be used.
       if (const auto value = typedCompression(d)) showTime(d, *value);
     } else if (id == kCompressionTimeEdit && code == ui::EN_KILLFOCUS) {
-      const double typed = std::strtod(ui::GetDlgItemText(d, kCompressionTimeEdit).c_str(), nullptr);
-      const long value = CompressionForTime(typed, oneDivision, limits);
-      ui::SetDlgItemText(d, kCompressionEdit, std::to_string(value));
-      showTime(d, value);
+      takeTime(d);
     } else if (id == ui::IDOK || id == kCompressionOne || id == kCompressionMaximum) {
+      // Enter in the time field ends the dialog with the focus still there: the time typed is
+      // taken as when the field is left.
+      if (id == ui::IDOK && ui::GetDlgItemText(d, kCompressionTimeEdit) != shownTime) takeTime(d);
       for (int b = kCompressionFirstMethod; b <= kCompressionLastMethod; ++b)
         if (ui::IsDlgButtonChecked(d, b) == ui::BST_CHECKED)
           choice.method = static_cast<unsigned>(b - kCompressionFirstMethod);

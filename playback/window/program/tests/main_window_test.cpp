@@ -313,6 +313,39 @@ TEST_F(PlaybackWindow, TheSplitLineDraggedToTheBottomAndToTheTop) {
   }
 }
 
+TEST_F(PlaybackWindow, AShiftLineShiftsTheWaveformOnlyWhenLetGoOverItsStrip) {
+  WriteParameterFile();
+  WriteFixture("STEP.KVR", StepFixture());
+  ASSERT_NE(Start({"STEP.KVR"}), 0u);
+  const DisplayLayout& l = p().display.layout;
+  const Strip first = p().display.strips.strip[0];
+  const Strip second = p().display.strips.strip[1];
+  host.mouse(window, ui::WM_LBUTTONDOWN, 2, first.centre);
+  host.mouse(window, ui::WM_LBUTTONUP, 2, first.centre);
+  Pump();
+  ASSERT_EQ(p().selectedSlot, 0);
+  const int x = l.readoutWidth + 100;
+  const struct {
+    const char* where;
+    int x, y;
+    bool shifted;
+  } releases[] = {{"over the strip", x, first.centre - 10, true},
+                  {"over the next strip", x, second.centre, false},
+                  {"in the label column", 2, first.centre - 10, false}};
+  for (const auto& r : releases) {
+    SCOPED_TRACE(r.where);
+    const double before = p().records()[0].displayOffset;
+    host.keyDown(ui::VK_SHIFT, window);
+    host.mouse(window, ui::WM_LBUTTONDOWN, x, first.centre);
+    host.mouse(window, ui::WM_MOUSEMOVE, r.x, r.y);
+    host.mouse(window, ui::WM_LBUTTONUP, r.x, r.y);
+    host.keyUp(ui::VK_SHIFT, window);
+    Pump();
+    EXPECT_EQ(p().mouse.dragKind, 0);
+    EXPECT_EQ(p().records()[0].displayOffset != before, r.shifted) << before << " became " << p().records()[0].displayOffset;
+  }
+}
+
 TEST_F(PlaybackWindow, ASyncHiddenWindowAsksTheCloseQuestionToo) {
   WriteParameterFile();
   WriteFixture("STEP.KVR", StepFixture());

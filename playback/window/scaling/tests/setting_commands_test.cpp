@@ -136,6 +136,22 @@ TEST_F(SettingCommands, CompressionTakesTheTypedValueAndRefusesMxMnBesideALiveDi
   EXPECT_TRUE(ui::IsWindowEnabled(p().scrollBar));
 }
 
+TEST_F(SettingCommands, ATimePerDivisionTypedIsTheCompressionTakenWhetherOkIsClickedOrEnterPressed) {
+  // A division is 20 columns of 0.1 s scans: 2 s at compression 1.
+  const struct {
+    const char* time;
+    const char* end;  // how the dialog is left
+    int K, E;
+  } cases[] = {{"8", "OK", 4, 1}, {"8", "key:RETURN", 4, 1}, {"0.5", "key:RETURN", 1, 4}, {"2", "key:ENTER", 1, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.time) + " " + c.end);
+    host.scriptDialog(Script("COMPRESSBOX", {Type(kCompressionEdit, "3"), Type(kCompressionTimeEdit, c.time), c.end}));
+    DoMenuCommand(p(), window, kCmdCompression);
+    EXPECT_EQ(p().display.layout.K, c.K);
+    EXPECT_EQ(p().display.layout.E, c.E);
+  }
+}
+
 TEST_F(SettingCommands, UserFormatGridSpacingAndDigitalPlotChangeTheView) {
   host.scriptDialog(
       Script("FORMATBOX", {Type(kFormatEdit, "40"), "OK", Type(kFormatEdit, "3"), Click(kFormatOverlapped), "OK"}));
