@@ -116,7 +116,13 @@ void RunUserPalette(ProgramState& s, ui::HWND window) {
     // Cancelled after a change: the palettes and the number of the dialog's start again.
     s.settings.palettes = before;
     SetPaletteNumber(s, window, d.number);
+    return;
   }
+  // OK keeps the palette it was given on, as the parameter file now has it; colours only applied
+  // to another palette were shown, not kept.
+  const auto kept = s.settings.palettes[d.number & 15];
+  s.settings.palettes = before;
+  s.settings.palettes[d.number & 15] = kept;
 }
 
 void RunFormatDialog(ProgramState& s, ui::HWND window) {

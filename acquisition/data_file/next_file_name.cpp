@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <limits>
+#include <set>
 
 namespace kx::acq {
 namespace {
@@ -70,6 +71,22 @@ int NextFileName(std::string& name, FileNameNumbering& numbering) {
   const std::size_t end = ExtensionStart(name);
   if (numbering.recordNextFileOnFull && !numbering.openNewFileOnFull) return Alternate(name, end, numbering);
   return CountUp(name, end, numbering.fileNumberLimit);
+}
+
+bool SkipTakenNames(std::string& name, FileNameNumbering& numbering,
+                    const std::function<bool(const std::string&)>& taken) {
+  std::string candidate = name;
+  FileNameNumbering stepped = numbering;
+  std::set<std::string> given;
+  while (taken(candidate)) {
+    if (!given.insert(candidate).second) return false;
+    const std::string before = candidate;
+    NextFileName(candidate, stepped);
+    if (candidate == before) return false;
+  }
+  name = candidate;
+  numbering = stepped;
+  return true;
 }
 
 }  // namespace kx::acq

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace kx::acq {
@@ -29,5 +30,11 @@ bool IsFileNameCharacter(unsigned char c);
 // 1 when `name` now holds the next name, 0 when it could not be advanced or its number wrapped
 // to zero (see the header comment).
 int NextFileName(std::string& name, FileNameNumbering& numbering);
+
+// Steps `name` on through the numbering while `taken` says a file of that name is there: true
+// with `name` (and the numbering) at the first name that is free, false with both unchanged
+// when every name the numbering gives is taken (it comes back to a name it gave, or cannot step).
+bool SkipTakenNames(std::string& name, FileNameNumbering& numbering,
+                    const std::function<bool(const std::string&)>& taken);
 
 }  // namespace kx::acq

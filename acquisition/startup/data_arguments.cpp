@@ -221,6 +221,11 @@ int ApplyDataArguments(ProgramState& s, ui::HWND window) {
     numbering.recordNextFileOnFull = (options & AcquisitionOption::recordNextFileOnFull) != 0;
     numbering.fileNumberLimit = s.parameterFile.block.fileNumberLimit;
     NextFileName(*name, numbering);
+    // Without Record Next File on Full the user asked for no file to be written over: the
+    // number goes on to one that no file has yet. A name with none left is taken as a file
+    // named directly (appended to, or written anew only when the user says so).
+    const auto taken = [](const std::string& n) { return !SearchFile(n).empty(); };
+    if (!numbering.recordNextFileOnFull && !SkipTakenNames(*name, numbering, taken)) s.data.autoName = false;
     s.data.dataFile = *name;
   }
   // The header source: an existing data file named directly (it is appended to), else the

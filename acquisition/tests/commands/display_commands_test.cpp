@@ -550,34 +550,49 @@ TEST_F(DisplayCommands, ATwoColourDisplayAlternatesTwoPalettesAndGraysUserPalett
 
 // A palette edited in the User Palette dialog reaches the parameter file, so that the next start
 // reads it back: after OK alone, and after Apply then OK (Apply has already made the colours
-// the program's own).
+// the program's own). Colours only applied to a palette that OK then leaves are not kept: every
+// palette the program draws is the one the next start reads.
 TEST_F(DisplayCommands, AnEditedUserPaletteComesBackAtTheNextStart) {
   kxtest::TempFolder folder;
   const std::string path = folder / "DIZERARO.BIN";
   kx::test::writeBytes(path, kx::test::parameterFileImage(2734, 2048, kx::test::headerSizeOf(16), 65536));
   s->parameterFile.path = path;
-  s->header.paletteOptions = 2;
+  const auto nextStart = [&] {
+    ParameterFileError error = ParameterFileError::none;
+    const auto file = ParameterFile::load(path, &error);
+    EXPECT_TRUE(file) << static_cast<int>(error);
+    AcquisitionSettings next;
+    if (file) ApplyParameterBlock(file->block(), DeviceState{}, RateLimits{}, nullptr, next);
+    return next.palettes;
+  };
+  s->settings.palettes = nextStart();  // the program started from this file
   struct Case {
     const char* what;
     int row, colour;
     bool applyFirst;
+    const char* okOn;  // the palette number typed before OK, or none
+    unsigned kept;     // the palette OK keeps
   };
-  const Case cases[] = {{"OK", 0, 7, false}, {"Apply, then OK", 3, 12, true}};
+  const Case cases[] = {{"OK", 0, 7, false, nullptr, 2},
+                        {"Apply, then OK", 3, 12, true, nullptr, 2},
+                        {"Apply, then OK on another palette", 1, 4, true, "3", 3}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string button = Click(PaletteColourButton(c.row, c.colour));
-    messages.host.scriptDialog(c.applyFirst ? Script("PALETTEBOX", {button, Click(kPaletteApply), "OK"})
-                                            : Script("PALETTEBOX", {button, "OK"}));
+    s->header.paletteOptions = 2;
+    std::vector<std::string> steps = {Click(PaletteColourButton(c.row, c.colour))};
+    if (c.applyFirst) steps.push_back(Click(kPaletteApply));
+    if (c.okOn) steps.push_back(Type(kPaletteNumberEdit, c.okOn));
+    steps.push_back("OK");
+    messages.host.scriptDialog(Script("PALETTEBOX", steps));
     Run(kCmdUserPalette);
-    const PaletteChoice shown = ChoiceOf(s->settings.palettes[2]);
-    ParameterFileError error = ParameterFileError::none;
-    const auto file = ParameterFile::load(path, &error);
-    ASSERT_TRUE(file) << static_cast<int>(error);
-    AcquisitionSettings next;
-    ApplyParameterBlock(file->block(), DeviceState{}, RateLimits{}, nullptr, next);
-    EXPECT_EQ(ChoiceOf(next.palettes[2]), shown) << "the next start has the palette the program showed";
+    EXPECT_EQ(s->header.paletteOptions & 15u, c.kept);
+    const PaletteTable next = nextStart();
+    for (unsigned n = 0; n < 16; ++n) {
+      EXPECT_EQ(ChoiceOf(next[n]), ChoiceOf(s->settings.palettes[n]))
+          << "palette " << n << ": the next start has the palette the program draws";
+    }
     const PaletteChoice builtIn = ChoiceOf(BuiltInPalettes()[2]);
-    EXPECT_FALSE(ChoiceOf(next.palettes[2]) == builtIn);
+    EXPECT_FALSE(ChoiceOf(next[2]) == builtIn);
   }
   EXPECT_TRUE(messages.host.boxes().empty());
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace kx::acq {
 namespace {
 
@@ -89,6 +91,40 @@ TEST(NextFileName, AlternatingNeverSpoilsTheName) {
       EXPECT_EQ(NextFileName(name, n), 1);
       EXPECT_EQ(name, c.name);
     }
+  }
+}
+
+// The next name that no file has: names with files are passed over, also across the wrap at the
+// end of the number range; when every name the numbering gives has a file (or the name cannot
+// step at all) nothing is changed and the answer says so.
+TEST(NextFileName, SkipTakenNamesGoesOnToAFreeName) {
+  struct Skip {
+    const char* label;
+    const char* name;
+    std::uint32_t limit;
+    std::set<std::string> taken;
+    bool found;
+    const char* after;
+  };
+  for (const Skip& c : {
+           Skip{"free at once", "RUN2.KVR", 0, {"RUN1.KVR"}, true, "RUN2.KVR"},
+           Skip{"passes over", "RUN2.KVR", 0, {"RUN2.KVR", "RUN3.KVR"}, true, "RUN4.KVR"},
+           Skip{"across the carry", "RUN8.KVR", 0, {"RUN8.KVR", "RUN9.KVR"}, true, "RUN0.KVR"},
+           Skip{"across the limit", "RUN2.KVR", 3, {"RUN2.KVR", "RUN0.KVR"}, true, "RUN1.KVR"},
+           Skip{"every name taken", "RUN1.KVR", 3, {"RUN0.KVR", "RUN1.KVR", "RUN2.KVR"}, false, "RUN1.KVR"},
+           Skip{"no number", "DATA.KVR", 0, {"DATA.KVR"}, false, "DATA.KVR"},
+       }) {
+    SCOPED_TRACE(c.label);
+    std::string name = c.name;
+    FileNameNumbering n{false, false, c.limit, 1};
+    std::vector<std::string> asked;
+    EXPECT_EQ(SkipTakenNames(name, n, [&](const std::string& x) {
+                asked.push_back(x);
+                return c.taken.count(x) != 0;
+              }),
+              c.found);
+    EXPECT_EQ(name, c.after);
+    EXPECT_LE(asked.size(), c.taken.size() + 1) << "each name is looked at once";
   }
 }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 
@@ -692,6 +693,77 @@ TEST_F(RecordingRoad, AFullFileIsReportedAndTheNextFileIsRecorded) {
       EXPECT_EQ(r.wParam, (span - left) * 10000 / span) << "left " << left;
     }
     for (std::size_t i = 1; i < percents.size(); ++i) EXPECT_GE(percents[i].wParam, percents[i - 1].wParam);
+  }
+}
+
+// A start with "*" records the name after the one AUTORCRD.INI holds. Without Record Next File on
+// Full the user asked for no file to be written over: a name that a file has is passed over, also
+// past the end of the number range, and the file recorded is the one the next "*" goes on from.
+// A name that cannot go on to a free one is the file named directly: it is appended to.
+TEST_F(RecordingRoad, AStartFromTheAutoRecordNameNeverWritesOverAFile) {
+  struct Case {
+    const char* name;
+    std::uint16_t options;
+    const char* kept;      // AUTORCRD.INI's name
+    std::vector<const char*> taken;  // files already there
+    const char* recorded;
+  };
+  const std::vector<Case> cases = {
+      {"neither option", 0, "RUN1.KVR", {"RUN2.KVR"}, "RUN3.KVR"},
+      {"Open New File on Full", AcquisitionOption::openNewFileOnFull, "RUN1.KVR", {"RUN2.KVR", "RUN3.KVR"},
+       "RUN4.KVR"},
+      {"past the end of the number range", 0, "RUN9.KVR", {"RUN0.KVR"}, "RUN1.KVR"},
+      {"no number: appended", 0, "DATA.KVR", {"DATA.KVR"}, "DATA.KVR"},
+  };
+  const auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  std::optional<test::ReadDataFile> earlier;  // the first case's recording: the file appended to
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::InstrumentSetup setup;
+    setup.comPort = static_cast<std::uint8_t>(port_);
+    std::vector<std::uint8_t> parameters = test::ParameterFileFor(setup);
+    parameters[944] |= c.options;
+    kx::test::writeBytes(work_ / "DIZERARO.BIN", parameters);
+    std::ofstream(work_ / "AUTORCRD.INI", std::ios::binary) << c.kept << "\r\n";
+    std::map<std::string, std::string> before;
+    for (const char* name : c.taken) {
+      if (std::string(name) == c.recorded) {
+        ASSERT_TRUE(earlier);
+        ASSERT_TRUE(plat::CopyFile(work_ / "EARLIER.KVR", work_ / name, false));
+      } else {
+        std::ofstream(work_ / name) << "an earlier recording";
+      }
+      before[name] = read(work_ / name);
+    }
+    dataFile_ = "*";
+    ASSERT_NO_FATAL_FAILURE(startProgram({"10000", "-A"}));
+    const std::string recorded = work_ / c.recorded;
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
+      return recordingPathText(cb()) == recorded && flag(ControlFlag::RECORDING);
+    })) << recordingPathText(cb()) << BoxRecord();
+    waitWraps(2);
+    ASSERT_NO_FATAL_FAILURE(closeProgram());
+    ASSERT_NO_FATAL_FAILURE(waitInstanceGone());
+    EXPECT_EQ(read(work_ / "AUTORCRD.INI"), std::string(c.recorded) + "\r\n") << "the next \"*\" goes on from it";
+    const test::ReadDataFile f = test::ReadDataFileAt(recorded);
+    ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+    for (const auto& [name, bytes] : before) {
+      if (name == c.recorded) {
+        ASSERT_TRUE(earlier);
+        ASSERT_GT(f.scans.size(), earlier->scans.size());
+        EXPECT_TRUE(std::equal(earlier->scans.begin(), earlier->scans.end(), f.scans.begin()))
+            << "the earlier samples stay at the file's start";
+      } else {
+        EXPECT_EQ(read(work_ / name), bytes) << name << " is left as it was";
+      }
+    }
+    if (!earlier) {
+      earlier = f;
+      ASSERT_TRUE(plat::CopyFile(recorded, work_ / "EARLIER.KVR", false));
+    }
   }
 }
 
