@@ -176,6 +176,7 @@ TEST_F(XyAppTest, WhatTheUserSetIsInTheProfileBeforeTheViewerEnds) {
     ui::UINT command;
     std::string dialog;  // its script, or none for a menu item without a dialog
     std::function<void(const XySettings&)> check;
+    bool fromMenu = false;  // sent as the menu's message to the frame window
   } cases[] = {
       {"channels", ID_CHANNELS, Script(kChannelBox, {Type(kChannelX[0], "3"), Type(kChannelY[0], "1"), Type(kDepthEdit, "256"), "OK"}),
        [](const XySettings& s) {
@@ -201,6 +202,9 @@ TEST_F(XyAppTest, WhatTheUserSetIsInTheProfileBeforeTheViewerEnds) {
        }},
       {"inverted X", ID_INVERT_X, "", [](const XySettings& s) { EXPECT_EQ(s.InvertX, 1); }},
       {"template mode", ID_USE_TEMPLATE, "", [](const XySettings& s) { EXPECT_EQ(s.UseTemplate, 1); }},
+      {"legend from the menu", ID_LEGEND, "", [](const XySettings& s) { EXPECT_EQ(s.Legend, 1); }, true},
+      {"grid from the menu", ID_GRID_SETUP, Script(kGridSetupBox, {Type(kGridXEdit, "5"), "OK"}),
+       [](const XySettings& s) { EXPECT_EQ(s.XStep, 50); }, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -210,7 +214,11 @@ TEST_F(XyAppTest, WhatTheUserSetIsInTheProfileBeforeTheViewerEnds) {
     XyApp app;
     ASSERT_TRUE(XyInitInstance(app, {"-DKX104NT.DLL"}, running()));
     if (!c.dialog.empty()) host_.scriptDialog(c.dialog);
-    ASSERT_TRUE(app.frame->RunCommand(c.command));
+    if (c.fromMenu) {
+      ui::SendMessage(app.frame->hwnd(), ui::WM_COMMAND, c.command, 0);
+    } else {
+      ASSERT_TRUE(app.frame->RunCommand(c.command));
+    }
     c.check(ReadSettings("Setting-DKX104NT.DLL", kProfileFile));
     app.frame.reset();
     pump();
