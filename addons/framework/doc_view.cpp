@@ -265,6 +265,7 @@ CommandRoute Frame::Route() const {
 
 bool Frame::RunCommand(ui::UINT id) const {
   const bool ran = Route().run(id);
+  if (ran && afterCommand) afterCommand(id);
   const_cast<Frame*>(this)->UpdateCommandStates();
   return ran;
 }

@@ -115,6 +115,9 @@ class Frame {
   void onMessage(ui::UINT msg, MessageHandler handler) { messages_[msg] = std::move(handler); }
 
   bool RunCommand(ui::UINT id) const;
+  // Called after each command the frame ran (menu, accelerator, tool button), before the
+  // command states are brought in line.
+  std::function<void(ui::UINT id)> afterCommand;
   std::optional<CommandState> StateOf(ui::UINT id) const;
   // Brings menu items and tool buttons in line with the command states.
   void UpdateCommandStates();

@@ -299,6 +299,7 @@ bool XyInitInstance(XyApp& app, const std::vector<std::string>& arguments, std::
   app.driver = std::move(driver);
   app.started = true;
   app.settings = ReadSettings(app.choice.section, kProfileFile);
+  app.written = app.settings;
   app.doc = std::make_unique<XyDoc>(app.settings, *app.driver);
   app.view = std::make_unique<XyView>(*app.doc, app.settings);
   RegisterMenus();
@@ -315,6 +316,7 @@ bool XyInitInstance(XyApp& app, const std::vector<std::string>& arguments, std::
   o.helpFile = "PAIRVIEW.HLP";
   o.prompts = Prompts();
   app.frame = std::make_unique<addons::Frame>(o, *app.doc, *app.view);
+  app.frame->afterCommand = [&app](ui::UINT) { XyKeepChangedSettings(app); };
   AddDocumentCommands(app);
   AddFrameCommands(app);
   AddFrameMessages(app);
@@ -329,7 +331,12 @@ bool XyInitInstance(XyApp& app, const std::vector<std::string>& arguments, std::
 }
 
 void XySaveSettings(XyApp& app) {
-  if (app.started) WriteSettings(app.settings, app.choice.section, kProfileFile);
+  if (!app.started) return;
+  if (WriteSettings(app.settings, app.choice.section, kProfileFile)) app.written = app.settings;
+}
+
+void XyKeepChangedSettings(XyApp& app) {
+  if (app.settings != app.written) XySaveSettings(app);
 }
 
 void PrintPlot(XyApp& app) {

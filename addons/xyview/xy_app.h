@@ -21,6 +21,7 @@ inline constexpr ui::UINT kTopMostItem = 101;
 
 struct XyApp {
   XySettings settings;
+  XySettings written;  // the settings as the profile holds them since the start or the last write
   StartChoice choice;
   std::unique_ptr<XyDriver> driver;
   bool started = false;
@@ -37,6 +38,9 @@ struct XyApp {
 bool XyInitInstance(XyApp& app, const std::vector<std::string>& arguments, std::unique_ptr<XyDriver> driver = nullptr);
 // The exit step: the settings are written when the start succeeded.
 void XySaveSettings(XyApp& app);
+// After a command: settings that changed are written at once, so that a viewer that is killed
+// or crashes starts again with what the user set.
+void XyKeepChangedSettings(XyApp& app);
 // Prints the plot on the chosen printer.
 void PrintPlot(XyApp& app);
 // The whole program: start, message loop, exit; the exit code.

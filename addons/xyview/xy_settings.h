@@ -21,9 +21,11 @@ inline constexpr char kDefaultLibrary[] = "kx2s32.dll";
 
 struct LimitLine {
   int sx = 0, sy = 0, ex = 0, ey = 0;
+  bool operator==(const LimitLine&) const = default;
 };
 struct TemplateLimit {
   double sx = 0, sy = 0, ex = 0, ey = 0;
+  bool operator==(const TemplateLimit&) const = default;
 };
 
 // The characters of a template unit kept: what the template file's field holds (the Set Up
@@ -55,6 +57,7 @@ struct XySettings {
   std::string TemplateX = "Volt", TemplateY = "Volt";
   std::array<TemplateLimit, kLimitLines> TemplateLimits{};
   int WYSIWYG = 0;
+  bool operator==(const XySettings&) const = default;
 };
 
 // Reads every key of `section` in `file` with its default and bounds, then normalises the view

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "addons/xyview/tests/support/fake_driver.h"
 #include "addons/xyview/xy_app.h"
@@ -161,6 +162,64 @@ TEST_F(XyAppTest, WhatTheUserEnteredIsKeptWhenTheSessionEnds) {
     EXPECT_EQ(next.XChannel[0], 2) << "channel 3, numbered from 1";
     EXPECT_EQ(next.YChannel[0], 0);
     EXPECT_EQ(next.Lines[1], "Bench 3 probe B");
+    app.frame.reset();
+    pump();
+  }
+}
+
+// A viewer killed (or crashed) never reaches its exit: what the user set through a dialog or a
+// menu item must already be in the profile when the command is done, for the next start.
+TEST_F(XyAppTest, WhatTheUserSetIsInTheProfileBeforeTheViewerEnds) {
+  using ui::test::Click;
+  const struct {
+    const char* what;
+    ui::UINT command;
+    std::string dialog;  // its script, or none for a menu item without a dialog
+    std::function<void(const XySettings&)> check;
+    bool fromMenu = false;  // sent as the menu's message to the frame window
+  } cases[] = {
+      {"channels", ID_CHANNELS, Script(kChannelBox, {Type(kChannelX[0], "3"), Type(kChannelY[0], "1"), Type(kDepthEdit, "256"), "OK"}),
+       [](const XySettings& s) {
+         EXPECT_EQ(s.XChannel[0], 2);
+         EXPECT_EQ(s.YChannel[0], 0);
+         EXPECT_EQ(s.XYDepth, 256);
+       }},
+      {"grid", ID_GRID_SETUP, Script(kGridSetupBox, {Type(kGridXEdit, "14"), Type(kGridYEdit, "6"), "OK"}),
+       [](const XySettings& s) {
+         EXPECT_EQ(s.XStep, 140);
+         EXPECT_EQ(s.YStep, 60);
+       }},
+      {"background colour", ID_BACK_COLOR, Script(kColourBox, {Click(kFirstColourButton + 4), "OK"}),
+       [](const XySettings& s) { EXPECT_EQ(s.BackColorIndex, 4); }},
+      {"trace colour of group 3", ID_LINE_COLOR3, Script(kColourBox, {Click(kFirstColourButton + 9), "OK"}),
+       [](const XySettings& s) { EXPECT_EQ(s.LineColorIndex[2], 9); }},
+      {"remarks", ID_REMARKS, Script(kRemarksBox, {Type(kFirstRemarkEdit + 2, "rig 7"), "OK"}),
+       [](const XySettings& s) { EXPECT_EQ(s.Lines[2], "rig 7"); }},
+      {"full range", ID_VIEW_AREA, Script(kViewAreaBox, {Click(kFullRange)}),
+       [](const XySettings& s) {
+         EXPECT_EQ(s.ViewBoxLeft, -0x8000);
+         EXPECT_EQ(s.ViewBoxTop, 0x7FFF);
+       }},
+      {"inverted X", ID_INVERT_X, "", [](const XySettings& s) { EXPECT_EQ(s.InvertX, 1); }},
+      {"template mode", ID_USE_TEMPLATE, "", [](const XySettings& s) { EXPECT_EQ(s.UseTemplate, 1); }},
+      {"legend from the menu", ID_LEGEND, "", [](const XySettings& s) { EXPECT_EQ(s.Legend, 1); }, true},
+      {"grid from the menu", ID_GRID_SETUP, Script(kGridSetupBox, {Type(kGridXEdit, "5"), "OK"}),
+       [](const XySettings& s) { EXPECT_EQ(s.XStep, 50); }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(plat::ProfilePath(kProfileFile));
+    ASSERT_TRUE(WriteFile(plat::ProfilePath(kProfileFile), "[Setting-DKX104NT.DLL]\nViewBoxTop=4000\nViewBoxBottom=-4000\n"
+                                                           "ViewBoxLeft=-4000\nViewBoxRight=4000\n"));
+    XyApp app;
+    ASSERT_TRUE(XyInitInstance(app, {"-DKX104NT.DLL"}, running()));
+    if (!c.dialog.empty()) host_.scriptDialog(c.dialog);
+    if (c.fromMenu) {
+      ui::SendMessage(app.frame->hwnd(), ui::WM_COMMAND, c.command, 0);
+    } else {
+      ASSERT_TRUE(app.frame->RunCommand(c.command));
+    }
+    c.check(ReadSettings("Setting-DKX104NT.DLL", kProfileFile));
     app.frame.reset();
     pump();
   }
