@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "playback/export/convert_driver.h"
+#include "playback/export/export_output.h"
 #include "playback/file/message_boxes.h"
 #include "playback/file/sample_reader.h"
 #include "playback/marks/readout_text.h"
@@ -197,17 +198,19 @@ void OutputFrequencyData(PlaybackProgram& p, ui::HWND window) {
     settings.calibrationIntercept = record.calIntercept;
   }
   // No to the question before an existing file (or the option to append without asking) puts
-  // the rows at its end.
-  std::FILE* out = std::fopen(name.c_str(), context.overwrite ? "wb" : "ab");
-  if (out == nullptr) {
-    MessageByIdWithText(window, kMsgCannotWrite, name);
+  // the rows at its end. The file is opened with the share modes every program of the suite
+  // honours: a file another window shows or a recorder writes is refused, never cut or added to.
+  ExportOutput out;
+  if (!(context.overwrite ? out.Create(name) : out.Append(name))) {
+    MessageByIdWithText(window, PbString::cannotOpen, name);
     return;
   }
   const int result = WriteFrequencyFile(s, settings, [&](std::string_view text) {
-    return std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    out.Write(text);
+    return !out.failed();
   });
-  if (result != 0) MessageByIdWithText(window, kMsgCannotWrite, name);
-  if (std::fclose(out) != 0) MessageByIdWithText(window, kMsgCannotClose, name);
+  if (result != 0 || !out.Flush()) MessageByIdWithText(window, kMsgCannotWrite, name);
+  if (!out.file().close()) MessageByIdWithText(window, kMsgCannotClose, name);
 }
 
 }  // namespace

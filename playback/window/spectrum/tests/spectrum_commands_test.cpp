@@ -13,6 +13,7 @@
 #include <numbers>
 
 #include "common/parameter_file/parameter_patch.h"
+#include "platform/file.h"
 #include "playback/display/grid_tiles.h"
 #include "playback/display/raster_modes.h"
 #include "playback/spectrum/spectrum_power.h"
@@ -397,7 +398,9 @@ TEST_F(SpectrumCommands, LinesPastAnEndOfTheDataTransformOnlyTheSamplesBetweenTh
     };
     // The lines do reach past the data.
     ASSERT_GE(scanOfColumn(cursor.rightLimit), c.scans);
-    if (!c.atEnd) ASSERT_LT(scanOfColumn(cursor.leftLimit), 0);
+    if (!c.atEnd) {
+      ASSERT_LT(scanOfColumn(cursor.leftLimit), 0);
+    }
 
     const bool windowed = c.fftCount >= 0;
     if (windowed)
@@ -420,7 +423,9 @@ TEST_F(SpectrumCommands, LinesPastAnEndOfTheDataTransformOnlyTheSamplesBetweenTh
         const std::int64_t scan = firstScan + std::int64_t{i} * a + j;
         if (scan >= 0 && scan < c.scans) pointSum += level[std::size_t(scan)], ++count;
       }
-      if (!windowed) ASSERT_GT(count, 0) << "point " << i << " of " << N << " has no sample";
+      if (!windowed) {
+        ASSERT_GT(count, 0) << "point " << i << " of " << N << " has no sample";
+      }
       points.push_back(count > 0 ? pointSum / count : std::nan(""));
       if (count > 0) sum += points.back(), ++withData;
     }
@@ -641,6 +646,50 @@ TEST_F(SpectrumCommands, TheFrequencyFilesTimesAreInTheUnitTheStatusLineStates) 
 // The dialog offers the frequency file's extension the parameter file remembers; an existing file
 // is replaced on Yes and gets the new rows at its end on No, or without a question when byte 951
 // bit 4 says so (bit 3 makes No the default answer).
+// A data file another playback window shows (held for shared reading, as a window holds its
+// file) is never cut or added to by a frequency file given its name: Yes (replace), No (append)
+// and the option that appends without asking are each refused with "Cannot open", the file
+// byte for byte as it was.
+TEST_F(SpectrumCommands, OutputFrqDataNeverWritesOverAFileAnotherWindowShows) {
+  const auto bytes = [](const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  Open();
+  WriteFixture("OTHER.KVR", SineFixture());
+  const std::string before = bytes("OTHER.KVR");
+  DftOf256();
+  ASSERT_TRUE(SpectrumShown(p()));
+  plat::File other = plat::File::Open("OTHER.KVR", plat::FileAccess::Read, plat::FileShare::ReadWrite,
+                                      plat::FileDisposition::OpenExisting);
+  ASSERT_TRUE(other.isOpen());
+  const struct {
+    const char* what;
+    std::uint8_t options;  // byte 951
+    int answer;            // to the question (0: none asked)
+  } cases[] = {{"Yes, replace", 0x80, ui::IDYES}, {"No, append", 0x80, ui::IDNO}, {"append without asking", 0x90, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    p().parameters.playbackOptions = c.options;
+    if (c.answer) host.answerBox(c.answer);
+    host.answerFileDialog("OTHER.KVR");
+    host.scriptDialog(Script("FRQTYPBOX", {"OK"}));
+    DoMenuCommand(p(), window, kCmdOutputFrqData);
+    Pump();
+    EXPECT_EQ(LastBox().rfind("Cannot open ", 0), 0u) << LastBox();
+    EXPECT_TRUE(bytes("OTHER.KVR") == before) << "the other window's file was changed";
+  }
+  // Once the other window lets it go, the name is taken.
+  other.close();
+  p().parameters.playbackOptions = 0x80;
+  host.answerBox(ui::IDYES);
+  host.answerFileDialog("OTHER.KVR");
+  host.scriptDialog(Script("FRQTYPBOX", {"OK"}));
+  DoMenuCommand(p(), window, kCmdOutputFrqData);
+  Pump();
+  EXPECT_EQ(Lines("OTHER.KVR").size(), 11u + 129u) << LastBox();
+}
+
 TEST_F(SpectrumCommands, OutputFrqDataAppendsOnNoAndOffersTheRememberedExtension) {
   WriteParameterFile();
   ASSERT_EQ(writeParameterPatches("DIZERARO.BIN", {{910 + 4 * 4, {'D', 'A', 'T', 0}}}), ParameterFileError::none);
