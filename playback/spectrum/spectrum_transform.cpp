@@ -62,6 +62,17 @@ std::vector<std::int32_t> PointsFromSamples(std::span<const std::int16_t> sample
   return points;
 }
 
+void FillPointsWithoutData(std::span<std::int32_t> points, int first, int end) {
+  const std::size_t from = std::size_t(std::clamp(first, 0, int(points.size())));
+  const std::size_t to = std::size_t(std::clamp(end, int(from), int(points.size())));
+  if (to == from || (from == 0 && to == points.size())) return;
+  std::int64_t sum = 0;
+  for (std::size_t i = from; i < to; ++i) sum += points[i];
+  const std::int32_t mean = std::int32_t(DivideRounded(sum, std::int64_t(to - from)));
+  for (std::size_t i = 0; i < points.size(); ++i)
+    if (i < from || i >= to) points[i] = mean;
+}
+
 ScaledInput ScaleInput(std::span<const std::int32_t> points, Complex16* work) {
   ScaledInput out;
   const int N = int(points.size());

@@ -60,6 +60,11 @@ std::vector<std::int32_t> PointsFromSamples(std::span<const std::int16_t> sample
                                             int N, std::size_t firstInside = 0,
                                             std::size_t endInside = SIZE_MAX);
 
+// Points outside [first, end) hold no samples (a windowed FFT's span past an end of the data):
+// each takes the mean of the points inside, rounded half away from zero, so that once the mean
+// is removed they add nothing to any bin.
+void FillPointsWithoutData(std::span<std::int32_t> points, int first, int end);
+
 // Removes the mean and scales the points into work[0 .. N-1] (imaginary parts 0).
 ScaledInput ScaleInput(std::span<const std::int32_t> points, Complex16* work);
 

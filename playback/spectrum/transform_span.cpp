@@ -35,6 +35,36 @@ int PointsPerColumn(bool windowed, int spanColumns, int screenPoints, int wavefo
   return p;
 }
 
+namespace {
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+// The points of the span that hold samples of the data [0, total): point i covers the words
+// [start + i x stride, start + (i + 1) x stride).
+void FindDataPoints(TransformSpan& s, int channels, std::int64_t total) {
+  s.firstDataPoint = 0;
+  s.endDataPoint = s.points;
+  if (total < 0) return;
+  const std::int64_t stride = std::int64_t(std::max(channels, 1)) * std::max(s.averaging, 1);
+  const std::int64_t first = std::max<std::int64_t>(0, FloorDiv(-s.startPosition, stride));
+  const std::int64_t end = std::min<std::int64_t>(s.points, FloorDiv(total - s.startPosition - 1, stride) + 1);
+  s.firstDataPoint = int(std::min<std::int64_t>(first, s.points));
+  s.endDataPoint = int(std::max<std::int64_t>(end, 0));
+}
+
+// A DFT's span cut to the points that hold samples; a span without any is left empty.
+void CutToData(TransformSpan& s, int channels) {
+  const std::int64_t stride = std::int64_t(std::max(channels, 1)) * std::max(s.averaging, 1);
+  const int first = s.firstDataPoint, count = std::max(0, s.endDataPoint - s.firstDataPoint);
+  s.startPosition += first * stride;
+  s.points = count;
+  s.endPosition = s.startPosition + count * stride;
+  s.firstDataPoint = 0;
+  s.endDataPoint = count;
+}
+
+}  // namespace
+
 TransformSpan ComputeTransformSpan(const TransformSpanInput& in) {
   TransformSpan s;
   const std::int64_t perColumn = std::int64_t(in.channels) * in.compression;
@@ -97,7 +127,9 @@ TransformSpan ComputeTransformSpan(const TransformSpanInput& in) {
     s.points = s.pointsPerColumn * columns;
   }
   if (s.points < 1) s.points = 1;
-  s.workSize = TransformWorkSize(s.points);
+  FindDataPoints(s, in.channels, in.totalSamples);
+  if (!in.windowed && (s.firstDataPoint > 0 || s.endDataPoint < s.points)) CutToData(s, in.channels);
+  s.workSize = TransformWorkSize(std::max(s.points, 1));
   return s;
 }
 

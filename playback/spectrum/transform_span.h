@@ -6,6 +6,12 @@
 //
 // Positions are interleaved sample indexes, as the cursor keeps them; columns are relative to
 // the screen centre.
+//
+// Columns beyond either end of the data (a file shorter than the screen, a view at its end) hold
+// no samples. A DFT takes only the points that have samples: its span is cut to them, so that
+// its bins are those of the samples the user sees between the lines. The windowed FFT keeps its
+// power-of-two count; its points without samples are told to the caller, which gives them the
+// mean of the others (they then add nothing to any bin).
 #pragma once
 
 #include <cstdint>
@@ -28,6 +34,7 @@ struct TransformSpanInput {
   std::int64_t markerPosition = 0;
   int expansion = 1;        // display expansion (columns per scan)
   int cursorSubColumn = 0;  // the cursor's column within its scan when expanded
+  std::int64_t totalSamples = -1;  // sample words of the data (-1: not known, nothing is cut)
 };
 
 struct TransformSpan {
@@ -38,6 +45,10 @@ struct TransformSpan {
   int workSize = 1;
   int pointsPerColumn = 1;  // p, shown in the spectrum readout's label
   bool fromMarker = false;  // DFT between the cursor and the time marker
+  // Points firstDataPoint .. endDataPoint - 1 have samples (all of them for a DFT whose span
+  // holds any); none when endDataPoint <= firstDataPoint.
+  int firstDataPoint = 0;
+  int endDataPoint = 1;
 };
 
 // The largest power of two not above the waveform width (1 for a width of at most 1).

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "playback/export/convert_driver.h"
+#include "playback/export/export_output.h"
 #include "playback/file/message_boxes.h"
 #include "playback/file/sample_reader.h"
 #include "playback/marks/readout_text.h"
@@ -196,17 +198,19 @@ void OutputFrequencyData(PlaybackProgram& p, ui::HWND window) {
     settings.calibrationIntercept = record.calIntercept;
   }
   // No to the question before an existing file (or the option to append without asking) puts
-  // the rows at its end.
-  std::FILE* out = std::fopen(name.c_str(), context.overwrite ? "wb" : "ab");
-  if (out == nullptr) {
-    MessageByIdWithText(window, kMsgCannotWrite, name);
+  // the rows at its end. The file is opened with the share modes every program of the suite
+  // honours: a file another window shows or a recorder writes is refused, never cut or added to.
+  ExportOutput out;
+  if (!(context.overwrite ? out.Create(name) : out.Append(name))) {
+    MessageByIdWithText(window, PbString::cannotOpen, name);
     return;
   }
   const int result = WriteFrequencyFile(s, settings, [&](std::string_view text) {
-    return std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    out.Write(text);
+    return !out.failed();
   });
-  if (result != 0) MessageByIdWithText(window, kMsgCannotWrite, name);
-  if (std::fclose(out) != 0) MessageByIdWithText(window, kMsgCannotClose, name);
+  if (result != 0 || !out.Flush()) MessageByIdWithText(window, kMsgCannotWrite, name);
+  if (!out.file().close()) MessageByIdWithText(window, kMsgCannotClose, name);
 }
 
 }  // namespace
@@ -251,6 +255,7 @@ TransformSpanInput TransformSpanInputOf(const PlaybackProgram& p, bool windowed)
   in.rightColumn = d.cursor.rightLimit;
   in.markerOn = !windowed && p.timeMarkerOn;
   in.markerPosition = p.file.view.markerSample;
+  in.totalSamples = l.totalSampleWords;
   return in;
 }
 
@@ -319,10 +324,17 @@ void DoTransform(PlaybackProgram& p, ui::HWND window, bool windowed) {
   const DisplayLayout& l = d.layout;
   const TransformSpanInput in = TransformSpanInputOf(p, windowed);
   const TransformSpan span = ComputeTransformSpan(in);
-  if (span.points < 1) return;
+  if (span.points < 1 || span.endDataPoint <= span.firstDataPoint) {
+    // Nothing of the data lies between the lines (or under the windowed span).
+    AbandonTransform(p, window, kTextCursorOutside);
+    return;
+  }
 
   const int screenPoints = ScreenPoints(l.V);
-  const int firstColumn = windowed ? -screenPoints / 2 : d.cursor.leftLimit;
+  // The span's first column (the left line, or the first column with data when the lines reach
+  // before the data).
+  const std::int64_t perColumn = std::int64_t{in.channels} * l.K;
+  const int firstColumn = d.cursor.cursorColumn + static_cast<int>((span.startPosition - in.cursorPosition) / perColumn);
   const TransformBusy busy(window);
   ShowStatusCharacter(p, window, 'D');
   std::vector<std::int32_t> points;
@@ -330,6 +342,7 @@ void DoTransform(PlaybackProgram& p, ui::HWND window, bool windowed) {
     points = PointsFromDisplay(p, channel, firstColumn, span.points);
   else
     points = PointsFromFile(p, channel, span);
+  FillPointsWithoutData(points, span.firstDataPoint, span.endDataPoint);
   if (windowed) {
     // The cursor goes to the centre and the limit lines show the transformed span.
     ToggleCursorLines(p, window, p.cursorLinesDrawn);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <numbers>
 
 #include "common/parameter_file/parameter_patch.h"
+#include "platform/file.h"
 #include "playback/display/grid_tiles.h"
 #include "playback/display/raster_modes.h"
 #include "playback/spectrum/spectrum_power.h"
@@ -335,6 +337,144 @@ TEST_F(SpectrumCommands, APartialColumnAtAnEndOfTheDataKeepsAConstantSpectrumFla
   }
 }
 
+// Columns beyond an end of the data hold no samples. A DFT between lines that reach past the data
+// is the DFT of the samples between the lines, every bin against a plain DFT of those samples,
+// on every road that reads them (the display rings at compression 1, the file when compressed,
+// the scans of an expanded display); a windowed FFT keeps its power-of-two count and its points
+// without samples add nothing (a constant signal stays flat with its own mean); lines with no
+// data between them transform nothing.
+TEST_F(SpectrumCommands, LinesPastAnEndOfTheDataTransformOnlyTheSamplesBetweenThem) {
+  constexpr int kLevel = 1000;     // counts
+  constexpr int kSwing = 600;      // counts
+  constexpr int kCycle = 30;       // scans
+  struct Case {
+    const char* what;
+    int scans;        // of the file
+    int compression;  // K, or -E for an expanded display
+    bool atEnd;       // the view at the last scan (else the whole file on the screen)
+    int fftCount;     // the windowed FFT's count (the screen's points times 2 to this), or -1 for a DFT
+    bool sine;        // channel 0 a sinusoid around kLevel (else kLevel alone)
+  };
+  const Case cases[] = {
+      {"short file, display rings", 300, 1, false, -1, true},
+      {"short file, expanded by 2", 300, -2, false, -1, true},
+      {"view at the end, compressed by 3", 3001, 3, true, -1, true},
+      {"view at the end, windowed FFT of 4 points a column", 3001, 4, true, 2, false},
+      {"short file, windowed FFT", 300, 1, false, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture f;
+    f.channels = 2;
+    f.strips = 2;
+    f.plotWidth = 512;
+    f.displayOptions = 0x01;
+    std::vector<double> level;  // channel 0 in 16-bit units
+    for (int s = 0; s < c.scans; ++s) {
+      const double v = kLevel + (c.sine ? std::lround(kSwing * std::sin(2 * std::numbers::pi * s / kCycle)) : 0);
+      level.push_back(4 * v);
+      f.samples.push_back(static_cast<std::int16_t>(4 * v));
+      f.samples.push_back(static_cast<std::int16_t>((s % 100) * 40));
+    }
+    WriteParameterFile();
+    WriteFixture("EDGE.KVR", f);
+    ASSERT_NE(Start({"EDGE.KVR"}), 0u);
+    Pump();
+    const int K = std::max(c.compression, 1), E = std::max(-c.compression, 1);
+    SetViewCompression(p(), window, K, E);
+    if (c.atEnd) GoToSyncPosition(p(), window, c.scans - 1);
+    Pump();
+    CursorState& cursor = p().display.cursor;
+    const int halfW = p().display.layout.halfW;
+    cursor.leftLimit = c.atEnd ? -200 : -halfW;
+    cursor.rightLimit = halfW - 1;
+    const auto scanOfColumn = [&](int column) {
+      const CursorState saved = cursor;
+      cursor.cursorColumn = column;
+      cursor.cursorSubColumn = 0;
+      const std::int64_t scan = ComputeCursorOffset(p().display) / 2;
+      cursor = saved;
+      return scan;
+    };
+    // The lines do reach past the data.
+    ASSERT_GE(scanOfColumn(cursor.rightLimit), c.scans);
+    if (!c.atEnd) {
+      ASSERT_LT(scanOfColumn(cursor.leftLimit), 0);
+    }
+
+    const bool windowed = c.fftCount >= 0;
+    if (windowed)
+      host.scriptDialog(Script("FFTSIZEBOX", {Pick(kFftCountList, c.fftCount), Type(kFftAveragingEdit, "1"), "OK"}));
+    DoMenuCommand(p(), window, windowed ? kCmdWindowedFft : kCmdDft);
+    Pump();
+    ASSERT_TRUE(SpectrumShown(p())) << LastBox();
+    const SpectrumState& s = state();
+    const int N = s.points, a = s.averaging;
+    const std::int64_t firstScan = s.startPosition / 2;
+
+    // The points: each the mean of its scans that exist.
+    std::vector<double> points;
+    double sum = 0;
+    int withData = 0;
+    for (int i = 0; i < N; ++i) {
+      double pointSum = 0;
+      int count = 0;
+      for (int j = 0; j < a; ++j) {
+        const std::int64_t scan = firstScan + std::int64_t{i} * a + j;
+        if (scan >= 0 && scan < c.scans) pointSum += level[std::size_t(scan)], ++count;
+      }
+      if (!windowed) {
+        ASSERT_GT(count, 0) << "point " << i << " of " << N << " has no sample";
+      }
+      points.push_back(count > 0 ? pointSum / count : std::nan(""));
+      if (count > 0) sum += points.back(), ++withData;
+    }
+    const double mean = sum / withData;
+    EXPECT_NEAR(s.mean, mean, 0.5);
+    if (windowed) {
+      EXPECT_EQ(N & (N - 1), 0) << N;
+      EXPECT_LT(withData, N);  // the span did reach past the data
+      for (const Complex16& bin : s.halfSpectrum) EXPECT_TRUE(bin.re == 0 && bin.im == 0) << bin.re << " " << bin.im;
+      continue;
+    }
+    // A DFT between the lines covers every column with data between them.
+    int columnsWithData = 0;
+    for (int column = cursor.leftLimit; column <= cursor.rightLimit; ++column) {
+      const std::int64_t first = scanOfColumn(column);
+      if (first < c.scans && first + K > 0) ++columnsWithData;
+    }
+    EXPECT_EQ(N, E > 1 ? c.scans : columnsWithData);
+    // Every bin against a plain DFT of the points.
+    double peak = 0;
+    std::vector<std::complex<double>> expected(std::size_t(N / 2 + 1));
+    for (int k = 0; k <= N / 2; ++k) {
+      std::complex<double> x = 0;
+      for (int n = 0; n < N; ++n)
+        x += (points[std::size_t(n)] - mean) * std::polar(1.0, -2 * std::numbers::pi * k * n / N);
+      expected[std::size_t(k)] = x;
+      peak = std::max(peak, std::abs(x));
+    }
+    ASSERT_GT(peak, 0);
+    for (int k = 1; k < (N + 1) / 2; ++k) {
+      const std::complex<double> got(std::ldexp(s.halfSpectrum[std::size_t(k)].re, s.exponent),
+                                     std::ldexp(s.halfSpectrum[std::size_t(k)].im, s.exponent));
+      ASSERT_LT(std::abs(got - expected[std::size_t(k)]), 0.01 * peak) << "bin " << k << " of " << N;
+    }
+  }
+
+  // Lines with no data between them: nothing is transformed.
+  EndTransform(p().spectrum.state, p().spectrum.storage);
+  LeaveSpectrum(p(), window);
+  Pump();
+  CursorState& cursor = p().display.cursor;
+  cursor.leftLimit = p().display.layout.halfW - 20;
+  cursor.rightLimit = p().display.layout.halfW - 1;
+  DoMenuCommand(p(), window, kCmdDft);
+  Pump();
+  EXPECT_FALSE(SpectrumShown(p()));
+  EXPECT_NE(LastBox().find("Cursor is outside of data."), std::string::npos) << LastBox();
+}
+
 TEST_F(SpectrumCommands, CompressFrequencyAverageFiltersAndPaneFocusActOnTheSpectrumShown) {
   Open();
   // Without a spectrum the view commands do nothing.
@@ -506,6 +646,50 @@ TEST_F(SpectrumCommands, TheFrequencyFilesTimesAreInTheUnitTheStatusLineStates) 
 // The dialog offers the frequency file's extension the parameter file remembers; an existing file
 // is replaced on Yes and gets the new rows at its end on No, or without a question when byte 951
 // bit 4 says so (bit 3 makes No the default answer).
+// A data file another playback window shows (held for shared reading, as a window holds its
+// file) is never cut or added to by a frequency file given its name: Yes (replace), No (append)
+// and the option that appends without asking are each refused with "Cannot open", the file
+// byte for byte as it was.
+TEST_F(SpectrumCommands, OutputFrqDataNeverWritesOverAFileAnotherWindowShows) {
+  const auto bytes = [](const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  Open();
+  WriteFixture("OTHER.KVR", SineFixture());
+  const std::string before = bytes("OTHER.KVR");
+  DftOf256();
+  ASSERT_TRUE(SpectrumShown(p()));
+  plat::File other = plat::File::Open("OTHER.KVR", plat::FileAccess::Read, plat::FileShare::ReadWrite,
+                                      plat::FileDisposition::OpenExisting);
+  ASSERT_TRUE(other.isOpen());
+  const struct {
+    const char* what;
+    std::uint8_t options;  // byte 951
+    int answer;            // to the question (0: none asked)
+  } cases[] = {{"Yes, replace", 0x80, ui::IDYES}, {"No, append", 0x80, ui::IDNO}, {"append without asking", 0x90, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    p().parameters.playbackOptions = c.options;
+    if (c.answer) host.answerBox(c.answer);
+    host.answerFileDialog("OTHER.KVR");
+    host.scriptDialog(Script("FRQTYPBOX", {"OK"}));
+    DoMenuCommand(p(), window, kCmdOutputFrqData);
+    Pump();
+    EXPECT_EQ(LastBox().rfind("Cannot open ", 0), 0u) << LastBox();
+    EXPECT_TRUE(bytes("OTHER.KVR") == before) << "the other window's file was changed";
+  }
+  // Once the other window lets it go, the name is taken.
+  other.close();
+  p().parameters.playbackOptions = 0x80;
+  host.answerBox(ui::IDYES);
+  host.answerFileDialog("OTHER.KVR");
+  host.scriptDialog(Script("FRQTYPBOX", {"OK"}));
+  DoMenuCommand(p(), window, kCmdOutputFrqData);
+  Pump();
+  EXPECT_EQ(Lines("OTHER.KVR").size(), 11u + 129u) << LastBox();
+}
+
 TEST_F(SpectrumCommands, OutputFrqDataAppendsOnNoAndOffersTheRememberedExtension) {
   WriteParameterFile();
   ASSERT_EQ(writeParameterPatches("DIZERARO.BIN", {{910 + 4 * 4, {'D', 'A', 'T', 0}}}), ParameterFileError::none);
@@ -1088,15 +1272,15 @@ TEST_F(SpectrumCommands, ASpectrumWhoseSpanMovedBeforeTheCloseComesBackAtTheWide
   DoMenuCommand(p(), window, kCmdCompressFrq);
   Pump();
   ASSERT_EQ(state().view.zoomFactor, 2);
-  // The left limit line moved: the limits now span 356 columns, not the spectrum's 256.
-  p().display.cursor.leftLimit = -100;
+  // The right limit line moved: the limits now span 301 columns of data, not the spectrum's 256.
+  p().display.cursor.rightLimit = 300;
 
   CloseSavingAndStartAgain();
   ASSERT_TRUE(SpectrumShown(p())) << LastBox();
   EXPECT_FALSE(state().windowed);
-  EXPECT_EQ(state().points, 356);
+  EXPECT_EQ(state().points, 301);
   EXPECT_EQ(state().view.zoomFactor, 1);
-  EXPECT_EQ(state().view.frequencyCompression, MaxFrequencyCompression(356, SpectrumPaneSizeOf(p()).width));
+  EXPECT_EQ(state().view.frequencyCompression, MaxFrequencyCompression(301, SpectrumPaneSizeOf(p()).width));
   EXPECT_EQ(state().view.scrollBin, 0);
 }
 
@@ -1125,8 +1309,8 @@ TEST_F(SpectrumCommands, AFileOpensWithASpectrumOnlyWhenItsHeaderKeepsOneWithIts
     PutLe<std::uint16_t>(bytes, 102, c.word102);
     PutLe<std::uint16_t>(bytes, 104, c.word104);
     PutLe<std::uint16_t>(bytes, 108, c.word108);
-    PutLe<std::int16_t>(bytes, 60, -128);  // the limit lines a DFT transforms between
-    PutLe<std::int16_t>(bytes, 62, 127);
+    PutLe<std::int16_t>(bytes, 60, 0);  // the limit lines a DFT transforms between
+    PutLe<std::int16_t>(bytes, 62, 255);
     PutLe<std::uint8_t>(bytes, 68, c.strip1);
     const std::size_t boxes = BoxTexts().size();
     WriteBytes("SINE.KVR", bytes);
