@@ -21,6 +21,7 @@
 #include "playback/text/time_unit.h"
 #include "playback/window/options/live_link_commands.h"
 #include "playback/window/program/view_calls.h"
+#include "playback/window/view/view_commands.h"
 #include "platform/os_version.h"
 #include "ui/window/controls.h"
 #include "ui/window/dialog.h"
@@ -413,8 +414,11 @@ int DacPlaybackCommand(PlaybackProgram& p, ui::HWND window, ui::UINT) {
   // recording's view again.
   if (p.liveLink.active()) p.liveLink.Publish(LiveViewImage(p), true);
   RestoreViewState(p, window);
-  // The marks written show once the view reads the file again.
-  if (go || changed) GoToSyncPosition(p, window, go ? scan : CursorScan(p));
+  // The marks written show once the view reads the file again where it stands: the columns on
+  // screen and the whole-file columns (which the view of a recording that fits the screen is
+  // drawn from) are rebuilt. Abort and Go then puts the cursor on the scan the output reached.
+  if (changed) RedrawView(p, window);
+  if (go) GoToSyncPosition(p, window, scan);
   return 0;
 }
 

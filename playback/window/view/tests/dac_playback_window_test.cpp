@@ -10,6 +10,10 @@
 #include <iterator>
 
 #include "platform/folders.h"
+#include "playback/display/display_layout.h"
+#include "playback/marks/mark_edit.h"
+#include "playback/marks/time_marker.h"
+#include "ui/window/message_queue.h"
 #include "playback/window/program/command_ids.h"
 #include "playback/window/program/commands.h"
 #include "playback/window/program/view_calls.h"
@@ -316,6 +320,72 @@ TEST_F(DacPlaybackWindow, ACursorOnTheLastScanPlaysUpToTheLastScan) {
     EXPECT_EQ(word(kScans - 1) & 3, 1) << "the last scan's mark cleared";
     if (first > 0) {
       EXPECT_EQ(word(first - 1) & 3, 2) << "the mark before the range kept";
+    }
+  }
+}
+
+// A Mark Down put in while the output plays lands in the file on the scan before the one being
+// output, and once the dialog is left the view shows it where the view was: with the whole
+// recording on screen and with part of it, after Exit and after Abort and Go (which puts the
+// cursor on the scan the output had reached).
+TEST_F(DacPlaybackWindow, AMarkPutInWhilePlayingShowsInTheViewAfterTheDialog) {
+  plat::Library library = plat::Library::Load(standin);  // the instance the program loads
+  ASSERT_TRUE(library);
+  const auto advance = library.proc<void (*)(std::uint32_t)>("standin_advance");
+  ASSERT_TRUE(advance);
+  struct Case {
+    const char* what;
+    int scans, leave;
+  } const cases[] = {
+      {"whole file on screen, Exit", 300, kDacExit},
+      {"whole file on screen, Abort and Go", 300, 3716},
+      {"part of the file on screen, Exit", 2000, kDacExit},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture f = StepFixture(c.scans);
+    f.cursorScan = c.scans / 2;
+    f.markerScan = c.scans / 2 - 100;  // the range starts on screen
+    f.displayOptions |= kDisplayTimeMarker;
+    WriteFixture("RUN.KVR", f);
+    ASSERT_TRUE(StartWith(standin));
+    PlaybackDisplay& d = p().display;
+    ASSERT_EQ(FileFitsScreen(d.layout), c.scans == 300);
+    const std::int64_t cursorSample = d.cursor.cursorSample;
+    const int cursorColumn = d.cursor.cursorColumn, ringLeft = d.rings.ringLeft;
+    // Start, then five seconds of output at ten scans a second, then Mark Down and leave.
+    host.scriptDialog(Script("DACOUTBOX", {Click(kDacStart)}));
+    std::uint32_t outputAt = 0;
+    host.queueAction([&] {
+      host.queueAction([&] {
+        const ui::HWND box = host.dialogs().back().hwnd;
+        advance(5000000);
+        outputAt = library.proc<std::uint32_t (*)(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
+                                                  std::uint32_t)>("dacpos")(0, 0, 0, 0, 0);
+        ui::SendMessage(box, ui::WM_COMMAND, kDacMarkDown, 0);
+        ui::SendMessage(box, ui::WM_COMMAND, static_cast<ui::WPARAM>(c.leave), 0);
+      });
+    });
+    DoMenuCommand(p(), window, kCmdDacPlayback);
+    Pump();
+    EXPECT_TRUE(BoxTexts().empty()) << LastBox();
+    const std::int64_t outputScan = (std::int64_t{outputAt} - p().file.dataStart) / p().file.scanBytes;
+    ASSERT_GT(outputScan, f.markerScan + 1) << "the output ran";
+    const std::int64_t marked = outputScan - 1;
+    EXPECT_EQ(FileWord(p().file.dataStart + marked * p().file.scanBytes) & 3, 2) << "in the file";
+    EXPECT_EQ(FileWord(p().file.dataStart + (marked - 1) * p().file.scanBytes) & 3, 0);
+    const int i = RingIndexOfColumn(d.rings, ColumnOfScan(d.layout, marked, 0));
+    ASSERT_GE(i, 0);
+    EXPECT_EQ(d.rings.minOf(0)[i] & 3, 2) << "the view shows the mark";
+    if (const auto cell = ColumnBufferCell(d.columns, 0, marked)) {
+      EXPECT_EQ(*cell->min & 3, 2) << "the whole-file column shows it";
+    }
+    if (c.leave == kDacExit) {
+      EXPECT_EQ(d.cursor.cursorSample, cursorSample) << "the view stays where it was";
+      EXPECT_EQ(d.cursor.cursorColumn, cursorColumn);
+      EXPECT_EQ(d.rings.ringLeft, ringLeft);
+    } else {
+      EXPECT_EQ(d.cursor.cursorSample, outputScan * p().file.N) << "the cursor on the scan the output reached";
     }
   }
 }
