@@ -122,11 +122,18 @@ int OpenOutput(PlaybackProgram& p, ui::HWND window, OpenedDevice& out) {
     if (r == kOpenInUse) return fail(kMsgDeviceInUse);
     if (r != kOpenDone) return fail(kMsgNoCommunication);
   }
-  link.ReadInfo();
   const auto failOpen = [&](ui::UINT message, const std::string& text = {}) {
     if (!held) link.CloseDevice();
     return fail(message, text);
   };
+  // A library of the KX-853 family serves several boards: it is told the port the device number
+  // names (its tens), so that the output goes to the board the user chose.
+  if (IsKx853Family(link.choice())) {
+    const std::optional<std::int32_t> mode = link.SetPortMode(p.deviceNumber);
+    if (!mode) return failOpen(kMsgCannotFind, "kx_set_port_mode");
+    if (*mode == 0) return failOpen(kMsgNoCommunication);
+  }
+  link.ReadInfo();
   if (link.version() < 197) return failOpen(kMsgOldDriver);
   const dac::DeviceWords words = dac::DeviceWordsOf(link.info(), p.parameters.boardBase, p.parameters.boardType,
                                                     p.parameters.boardSetting);

@@ -390,6 +390,50 @@ TEST_F(DacPlaybackWindow, AMarkPutInWhilePlayingShowsInTheViewAfterTheDialog) {
   }
 }
 
+// A library of the KX-853 family is told the port of the device number ("-N", its tens) when the
+// dialog opens, so that the output goes to the board chosen; a port it refuses ends the opening
+// with message 126 and leaves the device closed, so that the next opening finds it free.
+TEST_F(DacPlaybackWindow, AKx853LibraryIsToldThePortOfTheDeviceNumber) {
+  plat::Library library = plat::Library::Load(standin);  // the instance the program loads
+  ASSERT_TRUE(library);
+  const auto portMode = library.proc<std::uint32_t (*)()>("standin_port_mode");
+  const auto refuse = library.proc<void (*)(std::uint32_t)>("standin_refuse_port");
+  ASSERT_TRUE(portMode && refuse);
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+    std::uint32_t port;
+    bool refused;
+  } const cases[] = {
+      {"device 12", {"-N12"}, 1, false},
+      {"no device number", {}, 0, false},
+      {"a port the library refuses", {"-N37"}, 3, true},
+      {"the next opening", {"-N37"}, 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    refuse(c.refused ? c.port : 0xFFFFFFFFu);
+    std::vector<std::string> arguments{"-D" + standin};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    arguments.push_back("RUN.KVR");
+    ASSERT_NE(Start(arguments), 0u);
+    const std::size_t dialogs = host.dialogs().size(), boxes = BoxTexts().size();
+    if (!c.refused) host.scriptDialog(Script("DACOUTBOX", {Click(kDacExit)}));
+    DoMenuCommand(p(), window, kCmdDacPlayback);
+    Pump();
+    if (c.refused) {
+      ASSERT_EQ(BoxTexts().size(), boxes + 1);
+      EXPECT_EQ(LastBox(), "Could not communicate with data acquisition device.");
+      EXPECT_EQ(host.dialogs().size(), dialogs);
+    } else {
+      EXPECT_EQ(BoxTexts().size(), boxes) << LastBox();
+      EXPECT_EQ(host.dialogs().size(), dialogs + 1);
+      EXPECT_EQ(portMode(), c.port);
+    }
+  }
+  refuse(0xFFFFFFFFu);
+}
+
 TEST_F(DacPlaybackWindow, ALibraryWithoutOutputNamesWhatItLacks) {
   ASSERT_TRUE(StartWith("/nonexistent/KX853NT.DLL"));
   DoMenuCommand(p(), window, kCmdDacPlayback);
