@@ -269,8 +269,10 @@ class DacDialog {
   }
   void ShowGaps(ui::HWND d) { ui::SetDlgItemText(d, kGaps, std::to_string(play_.gapsShown())); }
 
-  // A changed ratio or channel applied: false when the entry was refused.
-  bool ApplyEntries(ui::HWND d) {
+  // A changed ratio and channel applied (Start): false when an entry was refused.
+  bool ApplyEntries(ui::HWND d) { return ApplyRatio(d) && ApplyChannel(d); }
+
+  bool ApplyRatio(ui::HWND d) {
     const std::string ratio = ui::GetDlgItemText(d, kDacRatio);
     if (ratio != ratioText_) {
       if (play_.playing()) Pause(d);
@@ -284,6 +286,10 @@ class DacDialog {
       p_.dacRatio = r;
       if (SetRate(d, p_.file.sampleInterval() / r)) ShowRates(d);
     }
+    return true;
+  }
+
+  bool ApplyChannel(ui::HWND d) {
     const std::string channel = ui::GetDlgItemText(d, kDacChannel);
     if (channel != channelText_) {
       if (play_.playing()) Pause(d);
@@ -339,7 +345,8 @@ class DacDialog {
         ShowMarkResult(d, play_.Mark(id == kDacMarkUp));
         return;
       case kDacClearMarks:
-        if (!ApplyEntries(d)) return;
+        // The marks of the channel shown are cleared; a ratio typed meanwhile waits for Start.
+        if (!ApplyChannel(d)) return;
         Stop(d);
         ui::SetDlgItemText(d, kStatus, "CLEARING MARKS");
         marksChanged_ = true;

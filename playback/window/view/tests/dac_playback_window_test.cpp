@@ -434,6 +434,33 @@ TEST_F(DacPlaybackWindow, AKx853LibraryIsToldThePortOfTheDeviceNumber) {
   refuse(0xFFFFFFFFu);
 }
 
+// Clear Marks takes the channel typed in and clears its marks in the range; a ratio typed
+// meanwhile, even one Start would refuse, is left for Start and does not stop the clearing.
+TEST_F(DacPlaybackWindow, ClearMarksTakesTheChannelTypedAndLeavesTheRatioToStart) {
+  std::uint64_t marked = 0;  // channel 2's word of scan 1100, inside the range, made a Mark Down
+  {
+    std::fstream f("RUN.KVR", std::ios::binary | std::ios::in | std::ios::out);
+    std::uint16_t headerSize = 0;
+    f.seekg(6);  // the header size
+    f.read(reinterpret_cast<char*>(&headerSize), 2);
+    marked = headerSize + 1100 * 4 + 2;
+    f.seekg(static_cast<std::streamoff>(marked));
+    std::int16_t w = 0;
+    f.read(reinterpret_cast<char*>(&w), 2);
+    w = static_cast<std::int16_t>((w & ~3) | 2);
+    f.seekp(static_cast<std::streamoff>(marked));
+    f.write(reinterpret_cast<const char*>(&w), 2);
+  }
+  ASSERT_TRUE(StartWith(standin));
+  host.scriptDialog(
+      Script("DACOUTBOX", {Type(kDacChannel, "2"), Type(kDacRatio, "0"), Click(kDacClearMarks), Click(kDacExit)}));
+  DoMenuCommand(p(), window, kCmdDacPlayback);
+  Pump();
+  EXPECT_TRUE(BoxTexts().empty()) << LastBox();
+  EXPECT_EQ(FileWord(marked) & 3, 0) << "channel 2's mark cleared";
+  EXPECT_EQ(p().dacChannel, 1);
+}
+
 TEST_F(DacPlaybackWindow, ALibraryWithoutOutputNamesWhatItLacks) {
   ASSERT_TRUE(StartWith("/nonexistent/KX853NT.DLL"));
   DoMenuCommand(p(), window, kCmdDacPlayback);
