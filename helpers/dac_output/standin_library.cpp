@@ -46,6 +46,13 @@ std::int32_t kx_info(kx::KxInfoRecord* record) {
   return 0;
 }
 std::uint32_t kx_int(std::uint32_t) { return 0x0A700000u; }
+// The port the output goes to; 0 (a failure) for a port the stand-in is told to refuse.
+std::uint32_t g_portMode = 0xFFFFFFFFu, g_refusedPort = 0xFFFFFFFFu;
+std::int32_t kx_set_port_mode(std::uint32_t port) {
+  if (port == g_refusedPort) return 0;
+  g_portMode = port;
+  return 1;
+}
 std::uint32_t set_acq_header(const void* image, std::uint32_t length) {
   if (!image) {
     g_header.clear();
@@ -95,6 +102,10 @@ void setdacmiss(std::uint32_t value) { Engine().setdacmiss(value); }
 
 // The device class kx_info reports from now on (0: a board the program drives through its ports).
 void standin_set_class(std::uint32_t deviceClass) { g_deviceClass = static_cast<std::uint16_t>(deviceClass); }
+// The port last set with kx_set_port_mode (all bits set before the first); `refused`: a port
+// kx_set_port_mode refuses from now on.
+std::uint32_t standin_port_mode() { return g_portMode; }
+void standin_refuse_port(std::uint32_t refused) { g_refusedPort = refused; }
 // Byte `offset` of the last header published (withdrawn or not); 0x100 past its end.
 std::uint32_t standin_last_header(std::uint32_t offset) { return offset < g_lastHeader.size() ? g_lastHeader[offset] : 0x100u; }
 void standin_advance(std::uint32_t microseconds) { Engine().Advance(microseconds / 1e6); }
@@ -117,6 +128,7 @@ KX_EXPORT_PLAIN_AND_DECORATED(kx_open, 4)
 KX_EXPORT_PLAIN_AND_DECORATED(kx_close, 0)
 KX_EXPORT_PLAIN_AND_DECORATED(kx_info, 4)
 KX_EXPORT_PLAIN_AND_DECORATED(kx_int, 4)
+KX_EXPORT_PLAIN_AND_DECORATED(kx_set_port_mode, 4)
 KX_EXPORT_PLAIN_AND_DECORATED(set_acq_header, 8)
 KX_EXPORT_PLAIN_AND_DECORATED(kx_get_acq_header, 0)
 KX_EXPORT_PLAIN_AND_DECORATED(kx_burst_rate, 4)
@@ -137,6 +149,8 @@ KX_EXPORT_PLAIN_AND_DECORATED(getdacmiss, 0)
 KX_EXPORT_PLAIN_AND_DECORATED(setdacmiss, 4)
 KX_EXPORT_PLAIN_AND_DECORATED(standin_set_class, 4)
 KX_EXPORT_PLAIN_AND_DECORATED(standin_last_header, 4)
+KX_EXPORT_PLAIN_AND_DECORATED(standin_port_mode, 0)
+KX_EXPORT_PLAIN_AND_DECORATED(standin_refuse_port, 4)
 KX_EXPORT_PLAIN_AND_DECORATED(standin_advance, 4)
 KX_EXPORT_PLAIN_AND_DECORATED(standin_ticks_per_point, 0)
 KX_EXPORT_PLAIN_AND_DECORATED(standin_consumed_count, 0)

@@ -33,9 +33,11 @@ std::optional<DriverChoice> ChooseDriverLibrary(const std::string& option, bool 
   return c;
 }
 
+bool IsKx853Family(const DriverChoice& choice) { return choice.name.size() > 2 && choice.name[2] == '8'; }
+
 std::uint32_t OpenDeviceArgument(const DriverChoice& choice, int deviceNumber) {
   const int number = deviceNumber < 0 ? 0 : deviceNumber;
-  if (number == 0 && choice.name.size() > 2 && choice.name[2] == '8') return 9;
+  if (number == 0 && IsKx853Family(choice)) return 9;
   return static_cast<std::uint32_t>(number % 10);
 }
 
@@ -86,6 +88,12 @@ std::int32_t DriverLink::OpenDevice(int deviceNumber) {
 }
 
 std::int32_t DriverLink::CloseDevice() { return kxClose_ ? kxClose_() : -1; }
+
+std::optional<std::int32_t> DriverLink::SetPortMode(int deviceNumber) {
+  const auto setPortMode = library_.proc<std::int32_t (*)(std::uint32_t)>("kx_set_port_mode");
+  if (!setPortMode) return std::nullopt;
+  return setPortMode(static_cast<std::uint32_t>(deviceNumber < 0 ? 0 : deviceNumber) / 10);
+}
 
 std::uint32_t DriverLink::SendLinkHeader(const std::uint8_t* image) {
   if (!setHeader_ || !image) return 0;

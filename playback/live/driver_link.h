@@ -38,8 +38,11 @@ struct DriverChoice {
 // longer than 15 characters or the option names a folder that is not an absolute path.
 std::optional<DriverChoice> ChooseDriverLibrary(const std::string& option, bool ntPlatform);
 
+// True for a library of the KX-853 family (the third character of its name is '8').
+bool IsKx853Family(const DriverChoice& choice);
+
 // The argument kx_open gets from a library of the 32-bit kind: 9 for device number 0 (or none)
-// with a library of the KX-853 family (third character '8'), else the number modulo 10.
+// with a library of the KX-853 family, else the number modulo 10.
 std::uint32_t OpenDeviceArgument(const DriverChoice& choice, int deviceNumber);
 
 // 100 a + 10 b + c from the SDK version digits a.bc of the information record (bytes 75, 77
@@ -80,6 +83,9 @@ class DriverLink {
   // Binding failure gives -1.
   std::int32_t OpenDevice(int deviceNumber);
   std::int32_t CloseDevice();
+  // kx_set_port_mode with the tens of the device number (0 when none was given): its result
+  // (0 is a failure), or nothing when the library does not export it.
+  std::optional<std::int32_t> SetPortMode(int deviceNumber);
 
   // SendLinkHeader: `image` (kLinkHeaderLength bytes) to set_acq_header, with the length for
   // version 157 or more, alone below; the time marker's scan at 52 is sent as -1 unless bit 3

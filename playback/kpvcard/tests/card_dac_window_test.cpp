@@ -7,12 +7,15 @@
 #include <iterator>
 #include <string>
 
+#include "platform/dynamic_library.h"
 #include "platform/folders.h"
 #include "playback/kpvcard/tests/support/card_window_rig.h"
 #include "playback/window/program/command_ids.h"
 #include "playback/window/program/commands.h"
 #include "playback/window/view/dac_playback_dialog.h"
 #include "ui/tests/support/dialog_script.h"
+#include "ui/window/message_queue.h"
+#include "ui/window/messages.h"
 
 namespace kx::pb::card::test {
 namespace {
@@ -63,6 +66,53 @@ TEST_F(CardDacWindow, TheEventMarkerChannelCannotBePlayedNorMarked) {
       ASSERT_EQ(after.substr(at, 2), before.substr(at, 2)) << "marker word of scan " << (at - 1536) / kScanBytes;
     Close();
   }
+}
+
+// A circular recording (state 0xC0) plays in time order across the wrap point, and a mark asked
+// for while stopped lands, at the Start, on the stored word of the scan the display shows at that
+// time, not on the word at the same offset in storage order.
+TEST_F(CardDacWindow, ACircularRecordingPlaysAndIsMarkedInTimeOrder) {
+  // 400 scans stored, one a second; the oldest (logical scan 0) at stored scan 100, so logical
+  // scans 300 and later lie at the start of the storage.
+  Write({.state = 0xC0, .writePosition = 100, .scans = 400});
+  const std::string library = plat::ProgramFolder() + "KX853DAC.DLL";
+  plat::Library standin = plat::Library::Load(library);  // the instance the program loads
+  ASSERT_TRUE(standin);
+  const auto advance = standin.proc<void (*)(std::uint32_t)>("standin_advance");
+  const auto consumedCount = standin.proc<std::uint32_t (*)()>("standin_consumed_count");
+  const auto consumed = standin.proc<std::uint32_t (*)(std::uint32_t)>("standin_consumed");
+  ASSERT_TRUE(advance && consumedCount && consumed);
+  Open({"-D" + library});
+  const unsigned logical = 310, stored = 10;
+  SetMarkerThenCursor(logical, 340);
+  std::vector<std::int16_t> shown;  // channel 1's words as the display reads them, in time order
+  for (unsigned s = logical; s < 330; ++s) shown.push_back(ScanWords(std::int64_t{s} * kN)[0]);
+  const std::string before = FileBytes();
+  const std::uint32_t consumedBefore = consumedCount();
+  host.scriptDialog(Script("DACOUTBOX", {Click(kDacMarkDown), Click(kDacStart)}));
+  host.queueAction([&] {
+    host.queueAction([&] {
+      advance(25000000);  // 25 s of output: 20 scans and the start's own gap
+      ui::SendMessage(host.dialogs().back().hwnd, ui::WM_COMMAND, kDacExit, 0);
+    });
+  });
+  DoMenuCommand(p(), window, kCmdDacPlayback);
+  Pump();
+  EXPECT_TRUE(host.boxes().empty()) << LastBox();
+  std::vector<std::int16_t> played;
+  for (std::uint32_t i = consumedBefore; i < consumedCount() && played.size() < shown.size(); ++i)
+    if (!(consumed(i) & 0x10000)) played.push_back(static_cast<std::int16_t>(consumed(i) & 0xFFFF));
+  ASSERT_EQ(played.size(), shown.size());
+  for (std::size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(played[i] & ~3, shown[i] & ~3) << "scan " << logical + i;
+  const std::string after = FileBytes();
+  const auto word = [](const std::string& bytes, unsigned scan) {
+    const std::size_t at = 1536 + scan * kScanBytes;
+    return static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes.at(at)) | (static_cast<std::uint8_t>(bytes.at(at + 1)) << 8));
+  };
+  EXPECT_EQ(word(after, stored) & 3, 2) << "the mark on the stored word of logical scan " << logical;
+  EXPECT_EQ(word(after, stored) & ~3, word(before, stored) & ~3);
+  EXPECT_EQ(word(after, logical), word(before, logical)) << "the word at the same storage offset untouched";
+  EXPECT_EQ(ScanWords(std::int64_t{logical} * kN)[0] & 3, 2) << "the display reads the mark at its time";
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "playback/text/time_unit.h"
 #include "playback/window/options/live_link_commands.h"
 #include "playback/window/program/view_calls.h"
+#include "playback/window/view/view_commands.h"
 #include "platform/os_version.h"
 #include "ui/window/controls.h"
 #include "ui/window/dialog.h"
@@ -121,11 +122,18 @@ int OpenOutput(PlaybackProgram& p, ui::HWND window, OpenedDevice& out) {
     if (r == kOpenInUse) return fail(kMsgDeviceInUse);
     if (r != kOpenDone) return fail(kMsgNoCommunication);
   }
-  link.ReadInfo();
   const auto failOpen = [&](ui::UINT message, const std::string& text = {}) {
     if (!held) link.CloseDevice();
     return fail(message, text);
   };
+  // A library of the KX-853 family serves several boards: it is told the port the device number
+  // names (its tens), so that the output goes to the board the user chose.
+  if (IsKx853Family(link.choice())) {
+    const std::optional<std::int32_t> mode = link.SetPortMode(p.deviceNumber);
+    if (!mode) return failOpen(kMsgCannotFind, "kx_set_port_mode");
+    if (*mode == 0) return failOpen(kMsgNoCommunication);
+  }
+  link.ReadInfo();
   if (link.version() < 197) return failOpen(kMsgOldDriver);
   const dac::DeviceWords words = dac::DeviceWordsOf(link.info(), p.parameters.boardBase, p.parameters.boardType,
                                                     p.parameters.boardSetting);
@@ -261,8 +269,10 @@ class DacDialog {
   }
   void ShowGaps(ui::HWND d) { ui::SetDlgItemText(d, kGaps, std::to_string(play_.gapsShown())); }
 
-  // A changed ratio or channel applied: false when the entry was refused.
-  bool ApplyEntries(ui::HWND d) {
+  // A changed ratio and channel applied (Start): false when an entry was refused.
+  bool ApplyEntries(ui::HWND d) { return ApplyRatio(d) && ApplyChannel(d); }
+
+  bool ApplyRatio(ui::HWND d) {
     const std::string ratio = ui::GetDlgItemText(d, kDacRatio);
     if (ratio != ratioText_) {
       if (play_.playing()) Pause(d);
@@ -276,6 +286,10 @@ class DacDialog {
       p_.dacRatio = r;
       if (SetRate(d, p_.file.sampleInterval() / r)) ShowRates(d);
     }
+    return true;
+  }
+
+  bool ApplyChannel(ui::HWND d) {
     const std::string channel = ui::GetDlgItemText(d, kDacChannel);
     if (channel != channelText_) {
       if (play_.playing()) Pause(d);
@@ -331,7 +345,8 @@ class DacDialog {
         ShowMarkResult(d, play_.Mark(id == kDacMarkUp));
         return;
       case kDacClearMarks:
-        if (!ApplyEntries(d)) return;
+        // The marks of the channel shown are cleared; a ratio typed meanwhile waits for Start.
+        if (!ApplyChannel(d)) return;
         Stop(d);
         ui::SetDlgItemText(d, kStatus, "CLEARING MARKS");
         marksChanged_ = true;
@@ -413,8 +428,11 @@ int DacPlaybackCommand(PlaybackProgram& p, ui::HWND window, ui::UINT) {
   // recording's view again.
   if (p.liveLink.active()) p.liveLink.Publish(LiveViewImage(p), true);
   RestoreViewState(p, window);
-  // The marks written show once the view reads the file again.
-  if (go || changed) GoToSyncPosition(p, window, go ? scan : CursorScan(p));
+  // The marks written show once the view reads the file again where it stands: the columns on
+  // screen and the whole-file columns (which the view of a recording that fits the screen is
+  // drawn from) are rebuilt. Abort and Go then puts the cursor on the scan the output reached.
+  if (changed) RedrawView(p, window);
+  if (go) GoToSyncPosition(p, window, scan);
   return 0;
 }
 

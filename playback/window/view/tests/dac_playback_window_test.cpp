@@ -10,6 +10,10 @@
 #include <iterator>
 
 #include "platform/folders.h"
+#include "playback/display/display_layout.h"
+#include "playback/marks/mark_edit.h"
+#include "playback/marks/time_marker.h"
+#include "ui/window/message_queue.h"
 #include "playback/window/program/command_ids.h"
 #include "playback/window/program/commands.h"
 #include "playback/window/program/view_calls.h"
@@ -318,6 +322,143 @@ TEST_F(DacPlaybackWindow, ACursorOnTheLastScanPlaysUpToTheLastScan) {
       EXPECT_EQ(word(first - 1) & 3, 2) << "the mark before the range kept";
     }
   }
+}
+
+// A Mark Down put in while the output plays lands in the file on the scan before the one being
+// output, and once the dialog is left the view shows it where the view was: with the whole
+// recording on screen and with part of it, after Exit and after Abort and Go (which puts the
+// cursor on the scan the output had reached).
+TEST_F(DacPlaybackWindow, AMarkPutInWhilePlayingShowsInTheViewAfterTheDialog) {
+  plat::Library library = plat::Library::Load(standin);  // the instance the program loads
+  ASSERT_TRUE(library);
+  const auto advance = library.proc<void (*)(std::uint32_t)>("standin_advance");
+  ASSERT_TRUE(advance);
+  struct Case {
+    const char* what;
+    int scans, leave;
+  } const cases[] = {
+      {"whole file on screen, Exit", 300, kDacExit},
+      {"whole file on screen, Abort and Go", 300, 3716},
+      {"part of the file on screen, Exit", 2000, kDacExit},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture f = StepFixture(c.scans);
+    f.cursorScan = c.scans / 2;
+    f.markerScan = c.scans / 2 - 100;  // the range starts on screen
+    f.displayOptions |= kDisplayTimeMarker;
+    WriteFixture("RUN.KVR", f);
+    ASSERT_TRUE(StartWith(standin));
+    PlaybackDisplay& d = p().display;
+    ASSERT_EQ(FileFitsScreen(d.layout), c.scans == 300);
+    const std::int64_t cursorSample = d.cursor.cursorSample;
+    const int cursorColumn = d.cursor.cursorColumn, ringLeft = d.rings.ringLeft;
+    // Start, then five seconds of output at ten scans a second, then Mark Down and leave.
+    host.scriptDialog(Script("DACOUTBOX", {Click(kDacStart)}));
+    std::uint32_t outputAt = 0;
+    host.queueAction([&] {
+      host.queueAction([&] {
+        const ui::HWND box = host.dialogs().back().hwnd;
+        advance(5000000);
+        outputAt = library.proc<std::uint32_t (*)(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
+                                                  std::uint32_t)>("dacpos")(0, 0, 0, 0, 0);
+        ui::SendMessage(box, ui::WM_COMMAND, kDacMarkDown, 0);
+        ui::SendMessage(box, ui::WM_COMMAND, static_cast<ui::WPARAM>(c.leave), 0);
+      });
+    });
+    DoMenuCommand(p(), window, kCmdDacPlayback);
+    Pump();
+    EXPECT_TRUE(BoxTexts().empty()) << LastBox();
+    const std::int64_t outputScan = (std::int64_t{outputAt} - p().file.dataStart) / p().file.scanBytes;
+    ASSERT_GT(outputScan, f.markerScan + 1) << "the output ran";
+    const std::int64_t marked = outputScan - 1;
+    EXPECT_EQ(FileWord(p().file.dataStart + marked * p().file.scanBytes) & 3, 2) << "in the file";
+    EXPECT_EQ(FileWord(p().file.dataStart + (marked - 1) * p().file.scanBytes) & 3, 0);
+    const int i = RingIndexOfColumn(d.rings, ColumnOfScan(d.layout, marked, 0));
+    ASSERT_GE(i, 0);
+    EXPECT_EQ(d.rings.minOf(0)[i] & 3, 2) << "the view shows the mark";
+    if (const auto cell = ColumnBufferCell(d.columns, 0, marked)) {
+      EXPECT_EQ(*cell->min & 3, 2) << "the whole-file column shows it";
+    }
+    if (c.leave == kDacExit) {
+      EXPECT_EQ(d.cursor.cursorSample, cursorSample) << "the view stays where it was";
+      EXPECT_EQ(d.cursor.cursorColumn, cursorColumn);
+      EXPECT_EQ(d.rings.ringLeft, ringLeft);
+    } else {
+      EXPECT_EQ(d.cursor.cursorSample, outputScan * p().file.N) << "the cursor on the scan the output reached";
+    }
+  }
+}
+
+// A library of the KX-853 family is told the port of the device number ("-N", its tens) when the
+// dialog opens, so that the output goes to the board chosen; a port it refuses ends the opening
+// with message 126 and leaves the device closed, so that the next opening finds it free.
+TEST_F(DacPlaybackWindow, AKx853LibraryIsToldThePortOfTheDeviceNumber) {
+  plat::Library library = plat::Library::Load(standin);  // the instance the program loads
+  ASSERT_TRUE(library);
+  const auto portMode = library.proc<std::uint32_t (*)()>("standin_port_mode");
+  const auto refuse = library.proc<void (*)(std::uint32_t)>("standin_refuse_port");
+  ASSERT_TRUE(portMode && refuse);
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+    std::uint32_t port;
+    bool refused;
+  } const cases[] = {
+      {"device 12", {"-N12"}, 1, false},
+      {"no device number", {}, 0, false},
+      {"a port the library refuses", {"-N37"}, 3, true},
+      {"the next opening", {"-N37"}, 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    refuse(c.refused ? c.port : 0xFFFFFFFFu);
+    std::vector<std::string> arguments{"-D" + standin};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    arguments.push_back("RUN.KVR");
+    ASSERT_NE(Start(arguments), 0u);
+    const std::size_t dialogs = host.dialogs().size(), boxes = BoxTexts().size();
+    if (!c.refused) host.scriptDialog(Script("DACOUTBOX", {Click(kDacExit)}));
+    DoMenuCommand(p(), window, kCmdDacPlayback);
+    Pump();
+    if (c.refused) {
+      ASSERT_EQ(BoxTexts().size(), boxes + 1);
+      EXPECT_EQ(LastBox(), "Could not communicate with data acquisition device.");
+      EXPECT_EQ(host.dialogs().size(), dialogs);
+    } else {
+      EXPECT_EQ(BoxTexts().size(), boxes) << LastBox();
+      EXPECT_EQ(host.dialogs().size(), dialogs + 1);
+      EXPECT_EQ(portMode(), c.port);
+    }
+  }
+  refuse(0xFFFFFFFFu);
+}
+
+// Clear Marks takes the channel typed in and clears its marks in the range; a ratio typed
+// meanwhile, even one Start would refuse, is left for Start and does not stop the clearing.
+TEST_F(DacPlaybackWindow, ClearMarksTakesTheChannelTypedAndLeavesTheRatioToStart) {
+  std::uint64_t marked = 0;  // channel 2's word of scan 1100, inside the range, made a Mark Down
+  {
+    std::fstream f("RUN.KVR", std::ios::binary | std::ios::in | std::ios::out);
+    std::uint16_t headerSize = 0;
+    f.seekg(6);  // the header size
+    f.read(reinterpret_cast<char*>(&headerSize), 2);
+    marked = headerSize + 1100 * 4 + 2;
+    f.seekg(static_cast<std::streamoff>(marked));
+    std::int16_t w = 0;
+    f.read(reinterpret_cast<char*>(&w), 2);
+    w = static_cast<std::int16_t>((w & ~3) | 2);
+    f.seekp(static_cast<std::streamoff>(marked));
+    f.write(reinterpret_cast<const char*>(&w), 2);
+  }
+  ASSERT_TRUE(StartWith(standin));
+  host.scriptDialog(
+      Script("DACOUTBOX", {Type(kDacChannel, "2"), Type(kDacRatio, "0"), Click(kDacClearMarks), Click(kDacExit)}));
+  DoMenuCommand(p(), window, kCmdDacPlayback);
+  Pump();
+  EXPECT_TRUE(BoxTexts().empty()) << LastBox();
+  EXPECT_EQ(FileWord(marked) & 3, 0) << "channel 2's mark cleared";
+  EXPECT_EQ(p().dacChannel, 1);
 }
 
 TEST_F(DacPlaybackWindow, ALibraryWithoutOutputNamesWhatItLacks) {
