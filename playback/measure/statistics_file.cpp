@@ -2,6 +2,7 @@
 #include "playback/measure/statistics_file.h"
 
 #include "playback/measure/statistics_text.h"
+#include "playback/text/line_start.h"
 #include "platform/file.h"
 
 namespace kx::pb {
@@ -51,16 +52,25 @@ int AppendStatisticsRow(StatisticsFile& file, const std::string& row) {
   if (!file.open) return kStatsCannotReopen;
   plat::File f = plat::File::Open(file.path, plat::FileAccess::ReadWrite, plat::FileShare::Read,
                                   plat::FileDisposition::OpenExisting);
-  if (!f.isOpen()) {
+  const std::int64_t end = f.isOpen() ? f.size() : -1;
+  if (end < 0) {
     file.open = false;
     return kStatsCannotReopen;
   }
-  const int failure = WriteAt(f, file.nextRow, row);
+  // The row goes at the file's end as it is now, which is where this window's last row ended
+  // unless another window or program added to the file meanwhile: their rows are kept, not
+  // written over. A last row left without its line end keeps its text, and this row starts a
+  // line of its own.
+  unsigned char last = 0;
+  plat::DWORD read = 0;
+  const bool hasLast = end > 0 && f.readAt(end - 1, &last, 1, &read) && read == 1;
+  const std::string text = std::string(LineBreakBeforeAppend(hasLast ? last : -1)) + row;
+  const int failure = WriteAt(f, static_cast<std::uint64_t>(end), text);
   if (failure) {
     file.open = false;
     return failure;
   }
-  file.nextRow += row.size();
+  file.nextRow = static_cast<std::uint64_t>(end) + text.size();
   return 0;
 }
 

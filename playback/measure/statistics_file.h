@@ -1,6 +1,6 @@
 // The statistics file: its path, whether it is open for rows, delimited (spreadsheet) or
-// fixed-width text, and the position where the next row goes. The file is closed between rows
-// and reopened for each one; a failure clears the open flag so that later rows are refused until
+// fixed-width text, and the end of the rows written so far. The file is closed between rows and
+// reopened for each one; a failure clears the open flag so that later rows are refused until
 // a new file is started.
 #pragma once
 
@@ -25,7 +25,8 @@ struct StatisticsFile {
 // an existing one takes rows at its end. 0, or the failure's message id.
 int StartStatisticsFile(StatisticsFile& file, const std::string& path, bool delimited, char delimiter,
                         bool overwrite);
-// Writes one row (a StatisticsRow) at the remembered position: 0, or the failure's message id.
+// Writes one row (a StatisticsRow) at the file's end, on a line of its own, and remembers the new
+// end: 0, or the failure's message id.
 int AppendStatisticsRow(StatisticsFile& file, const std::string& row);
 
 }  // namespace kx::pb

@@ -8,11 +8,21 @@
 #include "platform/file.h"
 #include "playback/file/message_boxes.h"
 #include "playback/save/header_writer.h"
+#include "playback/text/line_start.h"
 #include "playback/text/number_text.h"
 #include "playback/text/time_unit.h"
 
 namespace kx::pb {
 namespace {
+
+constexpr char kEndOfFile = 26;
+
+// The byte at `at`, or -1 when it cannot be read.
+int ByteAt(plat::File& file, std::int64_t at) {
+  unsigned char byte = 0;
+  plat::DWORD done = 0;
+  return at >= 0 && file.readAt(at, &byte, 1, &done) && done == 1 ? byte : -1;
+}
 
 std::string Printf(const char* format, int decimals, double value) {
   char text[400];
@@ -97,7 +107,7 @@ int ChooseNoteFile(NoteFileState& note, const std::string& path, ui::HWND owner,
 int NotepadAnnotation(NoteFileState& note, const NoteOptions& options, const NoteValues& values,
                       const std::optional<std::string>& comment, ui::HWND owner) {
   if (!note.open) return 1;
-  plat::File file = plat::File::Open(note.path, plat::FileAccess::Write, plat::FileShare::Read,
+  plat::File file = plat::File::Open(note.path, plat::FileAccess::ReadWrite, plat::FileShare::Read,
                                      plat::FileDisposition::OpenAlways);
   const std::int64_t end = file ? file.size() : -1;
   if (!file || end < 0) {
@@ -105,13 +115,20 @@ int NotepadAnnotation(NoteFileState& note, const NoteOptions& options, const Not
     MessageByIdWithText(owner, PbString::cannotReopen, note.path);
     return 1;
   }
-  std::string text;
-  if (comment) text = NoteCommentLine(*comment, values.channels.size());
+  // The end byte that another window (or this one, for an earlier data file) put at the close of
+  // the same note file is written over, so that no reader stopping at it misses this note; the
+  // file gets it back when a window closes it. A last line left without its end (a kill, another
+  // program) keeps its text, and this note starts a line of its own.
+  const bool overEndByte = ByteAt(file, end - 1) == kEndOfFile;
+  const std::int64_t at = overEndByte ? end - 1 : end;
+  std::string text(LineBreakBeforeAppend(at > 0 ? ByteAt(file, at - 1) : -1));
+  if (comment) text += NoteCommentLine(*comment, values.channels.size());
   text += NoteValueLine(values, options);
-  if (!WriteFileAt(file, static_cast<std::uint64_t>(end), text.data(), text.size())) {
+  if (!WriteFileAt(file, static_cast<std::uint64_t>(at), text.data(), text.size())) {
     // A note the disk took only part of is cut off again: the file keeps whole lines, and the
     // notes of a later choice of the same file do not follow a broken one.
-    CutFileAt(file, static_cast<std::uint64_t>(end));
+    CutFileAt(file, static_cast<std::uint64_t>(at));
+    if (overEndByte) WriteFileAt(file, static_cast<std::uint64_t>(at), &kEndOfFile, 1);
     note.open = false;
     MessageByIdWithText(owner, PbString::cannotWrite, note.path);
     return 1;
@@ -127,16 +144,18 @@ int NotepadAnnotation(NoteFileState& note, const NoteOptions& options, const Not
 void CloseNoteFile(NoteFileState& note, const NoteOptions& options, ui::HWND owner) {
   if (!note.open) return;
   note.open = false;
-  plat::File file = plat::File::Open(note.path, plat::FileAccess::Write, plat::FileShare::Read,
+  plat::File file = plat::File::Open(note.path, plat::FileAccess::ReadWrite, plat::FileShare::Read,
                                      plat::FileDisposition::OpenAlways);
   if (!file) {
     MessageByIdWithText(owner, PbString::cannotReopen, note.path);
     return;
   }
   if (options.options & 0x01) {
-    const char eof = 26;
+    // One end byte, at the end: a file that another window closed since the last note here
+    // already has it.
     const std::int64_t end = file.size();
-    if (end < 0 || !WriteFileAt(file, static_cast<std::uint64_t>(end), &eof, 1)) {
+    if (end < 0 || (ByteAt(file, end - 1) != kEndOfFile &&
+                    !WriteFileAt(file, static_cast<std::uint64_t>(end), &kEndOfFile, 1))) {
       MessageByIdWithText(owner, PbString::cannotWrite, note.path);
     }
   }

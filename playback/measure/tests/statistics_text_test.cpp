@@ -185,5 +185,42 @@ TEST_F(StatisticsFileTest, ARowCutShortByAFullDiskLeavesOnlyWholeRows) {
   EXPECT_EQ(Contents("T.CSV"), "");
 }
 
+// Two windows writing rows to one statistics file, each started on it while it held only the
+// heading: every row of both stays, in the order written, each on its own line.
+TEST_F(StatisticsFileTest, TwoWindowsAppendingToOneFileKeepEachOthersRows) {
+  StatisticsFile a, b;
+  ASSERT_EQ(StartStatisticsFile(a, "S.CSV", true, ',', true), 0);
+  ASSERT_EQ(StartStatisticsFile(b, "S.CSV", true, ',', false), 0);
+  ASSERT_EQ(AppendStatisticsRow(a, "a1\r\n"), 0);
+  ASSERT_EQ(AppendStatisticsRow(b, "b1\r\n"), 0);
+  ASSERT_EQ(AppendStatisticsRow(a, "a2\r\n"), 0);
+  ASSERT_EQ(AppendStatisticsRow(b, "b2\r\n"), 0);
+  EXPECT_EQ(Contents("S.CSV"), StatisticsHeading(true, ',') + "a1\r\nb1\r\na2\r\nb2\r\n");
+}
+
+// A file whose last row has no line end (a killed run, another program) keeps that text, and the
+// rows appended to it start lines of their own.
+TEST_F(StatisticsFileTest, RowsAppendedAfterARowWithoutItsEndStartLinesOfTheirOwn) {
+  const struct {
+    const char* found;
+    const char* kept;
+  } cases[] = {
+      {"", ""},
+      {"1,4,6.00", "1,4,6.00\r\n"},
+      {"1,4,6.00\r", "1,4,6.00\r\n"},
+      {"1,4,6.00\n", "1,4,6.00\n"},
+      {"1,4,6.00\r\n", "1,4,6.00\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.found)));
+    std::ofstream("S.CSV", std::ios::binary | std::ios::trunc) << c.found;
+    StatisticsFile f;
+    ASSERT_EQ(StartStatisticsFile(f, "S.CSV", true, ',', false), 0);
+    ASSERT_EQ(AppendStatisticsRow(f, "row1\r\n"), 0);
+    ASSERT_EQ(AppendStatisticsRow(f, "row2\r\n"), 0);
+    EXPECT_EQ(Contents("S.CSV"), std::string(c.kept) + "row1\r\nrow2\r\n");
+  }
+}
+
 }  // namespace
 }  // namespace kx::pb::test

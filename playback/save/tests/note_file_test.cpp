@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 
 #include <sys/resource.h>
 
@@ -121,6 +123,72 @@ TEST_F(SaveTest, ANoteCutShortByAFullDiskLeavesOnlyWholeLines) {
   ASSERT_EQ(ChooseNoteFile(note, "notes.txt", 0), 0);
   ASSERT_EQ(NotepadAnnotation(note, NoteOptions{}, values, std::nullopt, 0), 0);
   EXPECT_EQ(FileBytes("notes.txt"), "earlier\r\n" + line);
+}
+
+// Two windows take notes in one note file and close their data files in any order: the file holds
+// every note once, whole, in the order they were taken, and one end byte, at its end (a reader
+// that stops at the end byte reads every note). A window that chooses the file again for its next
+// data file counts as a window of its own.
+TEST_F(SaveTest, TwoWindowsSharingANoteFileLeaveOneEndByteAtItsEnd) {
+  NoteOptions options;
+  options.options = 0x01;
+  const char* const orders[] = {"abAB", "abBA", "aAbB", "aAbBaA", "baAbB", "aAaAbB", "abBbAB"};
+  for (const char* order : orders) {
+    SCOPED_TRACE(order);
+    std::remove("shared.txt");
+    NoteFileState windows[2];
+    std::string expected;
+    int taken = 0;
+    for (const char* event = order; *event; ++event) {
+      const bool note = std::islower(static_cast<unsigned char>(*event)) != 0;
+      NoteFileState& w = windows[std::tolower(static_cast<unsigned char>(*event)) - 'a'];
+      if (!note) {
+        CloseNoteFile(w, options, 0);
+        continue;
+      }
+      if (!w.open) ASSERT_EQ(ChooseNoteFile(w, "shared.txt", 0), 0);
+      const NoteValues values{0.5 * ++taken, std::nullopt, {static_cast<double>(taken)}, 4};
+      const std::optional<std::string> comment =
+          taken % 2 ? std::optional<std::string>("note " + std::to_string(taken)) : std::nullopt;
+      ASSERT_EQ(NotepadAnnotation(w, options, values, comment, 0), 0);
+      if (comment) expected += NoteCommentLine(*comment, 1);
+      expected += NoteValueLine(values, options);
+    }
+    EXPECT_EQ(FileBytes("shared.txt"), expected + "\x1A");
+  }
+  EXPECT_TRUE(BoxTexts().empty()) << LastBox();
+}
+
+// A note file whose last line has no end (a killed run, another program) keeps that text, and the
+// next note starts a line of its own; an end byte at the end is written over, as above.
+TEST_F(SaveTest, ANoteAfterALineWithoutItsEndStartsALineOfItsOwn) {
+  NoteOptions options;
+  options.options = 0x01;
+  const NoteValues values{0.5, 0.25, {1.0, 2.0}, 4};
+  const std::string line = NoteValueLine(values, options);
+  const struct {
+    const char* found;
+    const char* kept;
+  } cases[] = {
+      {"", ""},
+      {"\x1A", ""},
+      {"earlier", "earlier\r\n"},
+      {"earlier\r", "earlier\r\n"},
+      {"earlier\r\n", "earlier\r\n"},
+      {"earlier\n", "earlier\n"},
+      {"earlier\r\n\x1A", "earlier\r\n"},
+      {"earlier\x1A", "earlier\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.found)));
+    WriteBytes("notes.txt", c.found);
+    NoteFileState note;
+    ASSERT_EQ(ChooseNoteFile(note, "notes.txt", 0), 0);
+    ASSERT_EQ(NotepadAnnotation(note, options, values, std::string("pump"), 0), 0);
+    ASSERT_EQ(NotepadAnnotation(note, options, values, std::nullopt, 0), 0);
+    CloseNoteFile(note, options, 0);
+    EXPECT_EQ(FileBytes("notes.txt"), std::string(c.kept) + NoteCommentLine("pump", 2) + line + line + "\x1A");
+  }
 }
 
 }  // namespace

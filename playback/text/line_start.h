@@ -1,0 +1,18 @@
+// Lines appended to a text file that another program, another window or a killed run may have left
+// ending part-way through a line.
+#pragma once
+
+#include <string_view>
+
+namespace kx::pb {
+
+// What goes before a line appended after `last`, the file's last byte (-1 for an empty file), so
+// that the new line starts a line of its own and the earlier text stays as it was: nothing after a
+// line end, LF after a lone CR, CR LF after a line left without its end.
+inline std::string_view LineBreakBeforeAppend(int last) {
+  if (last < 0 || last == '\n') return {};
+  if (last == '\r') return "\n";
+  return "\r\n";
+}
+
+}  // namespace kx::pb
