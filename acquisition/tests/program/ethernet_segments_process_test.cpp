@@ -1,9 +1,11 @@
 // The time axis of a file recorded in segments over the Ethernet road, for the T0 family and the
 // 91x series: Record, Stop, a pause and Record again, as a user does; or an instrument that drops
-// its link while it records and is found again by the device restart the lost link's alarm runs.
+// its link while it records and is found again by the device restart the lost link's alarm runs;
+// also with the instrument's input in charge of the storage (a remote-storage mode).
 // Each segment's scans must take the times they were recorded at (segment_times.h).
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,7 @@ struct SegmentsCase {
   const char* code;  // the instance: 600-639 the T0 family, 640-669 the 91x series
   char family;
   Pause pause;
+  bool remoteStorage = false;  // Remote Storage 1 switched on before the first Record
 };
 
 constexpr std::uint32_t kPauseSeconds = 4;  // between a Stop and the next Record
@@ -92,6 +95,8 @@ TEST_P(EthernetSegments, EachSegmentsScansTakeTheTimesTheyWereRecordedAt) {
   ASSERT_NO_FATAL_FAILURE(prepare(0, setup));
   ASSERT_NO_FATAL_FAILURE(startProgram());
   ASSERT_TRUE(advances(200)) << "the scan runs: " << Record();
+  // Taken before the Record posted after it.
+  if (c.remoteStorage) command(kCmdRemoteStorage1);
   std::vector<Segment> segments;
   if (c.pause == Pause::stopAndRecord) {
     ASSERT_NO_FATAL_FAILURE(stopAndRecord(segments));
@@ -103,6 +108,13 @@ TEST_P(EthernetSegments, EachSegmentsScansTakeTheTimesTheyWereRecordedAt) {
 
   const test::ReadDataFile f = test::ReadDataFileAt(work_ / "RUN1.KVR");
   ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+  if (c.remoteStorage) {
+    std::ifstream in(work_ / "RUN1.KVR", std::ios::binary);
+    std::uint16_t storageOptions = 0;
+    in.seekg(108);
+    in.read(reinterpret_cast<char*>(&storageOptions), 2);
+    EXPECT_NE(storageOptions & 0x2000, 0) << "recorded in a remote-storage mode";
+  }
   test::ExpectSegmentsTimed(f, segments, c.pause == Pause::stopAndRecord ? kPauseSeconds : 0);
 }
 
@@ -110,7 +122,9 @@ INSTANTIATE_TEST_SUITE_P(Roads, EthernetSegments,
                          ::testing::Values(SegmentsCase{"StopAndRecordT0", "626", ':', Pause::stopAndRecord},
                                            SegmentsCase{"StopAndRecordG", "656", 'G', Pause::stopAndRecord},
                                            SegmentsCase{"LinkLostT0", "627", ':', Pause::linkLost},
-                                           SegmentsCase{"LinkLostG", "657", 'G', Pause::linkLost}),
+                                           SegmentsCase{"LinkLostG", "657", 'G', Pause::linkLost},
+                                           SegmentsCase{"StopAndRecordRemoteStorageT0", "628", ':', Pause::stopAndRecord, true},
+                                           SegmentsCase{"LinkLostRemoteStorageT0", "629", ':', Pause::linkLost, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
