@@ -41,15 +41,6 @@ RecordingBookkeeping::RecordingBookkeeping(EventFileIo& file, std::function<uint
                                            std::function<void(std::string_view)> log)
     : file_(file), tick_(std::move(tick)), log_(std::move(log)) {}
 
-// The start entry is written at the arm unless the instrument starts its storage itself (remote
-// storage, whose start comes with the instrument's events). Triggered Storage does not count: this
-// producer stores from the arm in every display mode, with no storing phase that waits for a
-// trigger, so without the entry the recording would join the file's earlier samples as if no
-// time had passed between them.
-bool RecordingBookkeeping::StartEntryDue(ControlBlock& c) const {
-  return (c.storageFlags & 0x20) == 0;
-}
-
 bool RecordingBookkeeping::StartStopRequest(ControlBlock& c) {
   requestBits_ = c.controlFlags & 3;
   if (requestBits_ == 1) {
@@ -74,7 +65,12 @@ bool RecordingBookkeeping::StartStopRequest(ControlBlock& c) {
   c.tickWraps = 0;
   c.armTick = 0;
   bool flagsDue = false;
-  if (StartEntryDue(c)) WriteStartEntry(c, AfterStart::pendingComment);
+  // Every recording begins with its start entry, in every display mode and remote mode: this
+  // producer stores from the arm, with no storing phase that waits for a trigger or for the
+  // instrument's storage input, so without the entry the recording would join the file's earlier
+  // samples as if no time had passed between them, and a segment that a paused instrument closes
+  // would not be counted into the scan at which the file goes on.
+  WriteStartEntry(c, AfterStart::pendingComment);
   if (c.storageFlags & 0x10) {
     c.pauseState = 64;
   } else if (c.sampleFlagMask != 0) {
@@ -105,7 +101,7 @@ void RecordingBookkeeping::SetStartPositions(ControlBlock& c) {
     }
   }
   c.segmentIndex = segment;
-  c.startMarkWritten = StartEntryDue(c) ? 1 : 0;
+  c.startMarkWritten = 1;
   c.controlFlags &= static_cast<uint8_t>(~(ControlFlag::ARM));
 }
 

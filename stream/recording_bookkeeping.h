@@ -80,7 +80,6 @@ class RecordingBookkeeping {
   void SetStartPositions(ControlBlock& control);
   // The start entry after a gap (mark base moved, gap-restart comment, the gap counted).
   void StartAfterGap(ControlBlock& control);
-  bool StartEntryDue(ControlBlock& control) const;
   uint64_t SecondsSinceArm(ControlBlock& control) const;
   // One group of entries in one appending write, followed by the pending comment's reference
   // when `withComment` and COMMENT is set (cleared once written): the acquisition program's own

@@ -66,11 +66,12 @@ TEST_F(Bookkeeping, ArmWritesStartEntryAndSetsStartPositions) {
   EXPECT_EQ(c().startModeFlags, 2);
 }
 
-// The producer stores from the arm in every display mode (it has no storing phase that waits
-// for a trigger): a recording started in Triggered Storage, with or without a trigger channel,
-// begins with its start entry like any other, so that a recording appended to a file keeps the
-// time that passed before it. Only remote storage leaves the start to the instrument.
-TEST_F(Bookkeeping, AnArmInTriggeredStorageWritesTheStartEntry) {
+// The producer stores from the arm in every display mode and remote mode (it has no storing phase
+// that waits for a trigger or for the instrument's storage input): a recording started in
+// Triggered Storage, with or without a trigger channel, or in a remote-storage mode, begins with
+// its start entry like any other, so that a recording appended to a file keeps the time that
+// passed before it.
+TEST_F(Bookkeeping, AnArmInEveryModeWritesTheStartEntry) {
   struct Case {
     const char* name;
     uint16_t displayMode;
@@ -82,7 +83,9 @@ TEST_F(Bookkeeping, AnArmInTriggeredStorageWritesTheStartEntry) {
                         Case{"triggered storage, trigger channel scanned", 0x0102, 1, 0, {40, 7}},
                         Case{"triggered storage, no channel trigger", 0x0102, 256, 0, {40, 7}},
                         Case{"triggered storage, trigger channel not scanned", 0x0102, 255, 0, {40, 7}},
-                        Case{"remote storage", 0, 255, StorageFlag::remoteStorageOn, {}}}) {
+                        Case{"remote storage 1", 0, 255, StorageFlag::remoteStorageOn, {40, 7}},
+                        Case{"remote storage 0", 0, 255, StorageFlag::remoteStorageOn | StorageFlag::remoteStorageMode2, {40, 7}},
+                        Case{"remote events", 0, 255, StorageFlag::remoteEventOn, {40, 7}}}) {
     SetUp();
     c().displayMode = k.displayMode;
     c().triggerSlot = k.triggerSlot;
@@ -145,7 +148,6 @@ TEST_F(Bookkeeping, MarkInTheFirstScanIsKept) {
                         Case{0, {0, 0, static_cast<int32_t>(0x80000010u)}}}) {
     SetUp();
     c().fileScanBase = k.base;
-    c().storageFlags = StorageFlag::remoteStorageOn;  // no start entry of its own
     c().commentFileOffset = 0x10;
     Arm();
     entries().clear();

@@ -1,19 +1,15 @@
 // The time axis of a file recorded in segments, on the simulated instrument held to its line (its
-// clock is the truth): Record, Stop, a pause and Record again, as a user does; or an instrument
-// that pauses while it records (its DSR line drops) and is brought back. The file's readers time
-// a scan from the start entry of its segment (the file's start time plus the entry's seconds)
-// and the header's seconds per scan; each segment's first and last scan must then fall within
-// the test's clock readings around its start and its end, and the pauses must be in the time
-// axis.
+// clock is the truth), for each serial family: Record, Stop, a pause and Record again, as a user
+// does; or an instrument that pauses while it records (its DSR line drops) and is brought back.
+// Each segment's scans must take the times they were recorded at (segment_times.h).
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <ctime>
 #include <string>
 #include <vector>
 
 #include "acquisition/tests/support/data_file_reader.h"
 #include "acquisition/tests/support/running_acquisition.h"
+#include "acquisition/tests/support/segment_times.h"
 #include "common/control_block.h"
 #include "sim/fault_table.h"
 
@@ -22,14 +18,8 @@ namespace {
 
 using ui::test::Click;
 
-std::uint32_t Now() { return static_cast<std::uint32_t>(std::time(nullptr)); }
-
-// The test's clock readings (whole seconds, cut) around one segment: its first scan was recorded
-// between `begins` and `begun` + 1, its last between `ends` and `ended` + 1.
-struct Segment {
-  std::uint32_t begins = 0, begun = 0;
-  std::uint32_t ends = 0, ended = 0;
-};
+using test::Segment;
+std::uint32_t Now() { return test::NowSeconds(); }
 
 enum class Pause { stopAndRecord, instrumentPauses };
 
@@ -38,6 +28,7 @@ struct PauseCase {
   std::uint8_t letter;
   Pause pause;
   std::uint32_t pauseSeconds;  // at least this long between two segments' scans
+  bool remoteStorage = false;  // Remote Storage 1 switched on before the first Record
 };
 
 constexpr std::uint32_t kPauseSeconds = 4;  // between a Stop and the next Record
@@ -111,6 +102,14 @@ TEST_P(TimeAcrossPauses, EachSegmentsScansTakeTheTimesTheyWereRecordedAt) {
   ASSERT_TRUE(p.ready());
   p.setFileSize("400");
   ASSERT_NO_FATAL_FAILURE(p.start(test::Answers({test::Answer("FILESIZEBOX", {Click(ui::IDOK)})})));
+  if (c.remoteStorage) {
+    // The mode restarts the scan, telling the instrument the digital output it starts with.
+    const auto starts = [&] { return p.withInstrument([](sim::Instrument& i) { return i.starts(); }); };
+    const std::uint64_t before = starts();
+    p.command(kCmdRemoteStorage1);
+    ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return starts() > before; })) << p.boxes();
+    ASSERT_NO_FATAL_FAILURE(p.waitIdle());
+  }
   std::vector<Segment> segments;
   if (c.pause == Pause::stopAndRecord) {
     ASSERT_NO_FATAL_FAILURE(StopAndRecord(p, segments));
@@ -122,56 +121,27 @@ TEST_P(TimeAcrossPauses, EachSegmentsScansTakeTheTimesTheyWereRecordedAt) {
 
   const test::ReadDataFile f = test::ReadDataFileAt(p.dataFile());
   ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
-  ASSERT_GT(f.sampleInterval, 0);
-  std::vector<test::ReadMark> starts;
-  for (const test::ReadMark& m : f.marks) {
-    if (m.stamp) starts.push_back(m);
-  }
-  ASSERT_EQ(starts.size(), segments.size()) << "one start entry per segment";
-  // Each entry stands on the scan its segment begins with: the first scan stored after an arm or
-  // a resume carries both flag bits, and no other scan here does (no mark was made).
-  std::vector<std::uint32_t> startScans, flagged;
-  for (const test::ReadMark& m : starts) startScans.push_back(m.scan);
-  for (std::uint32_t k = 0; k < f.scans.size(); ++k) {
-    const auto& scan = f.scans[k];
-    if (std::any_of(scan.begin(), scan.end(), [](std::int16_t sample) { return (sample & 3) == 3; })) flagged.push_back(k);
-  }
-  EXPECT_EQ(flagged, startScans) << "the scans that begin a segment";
-  EXPECT_GE(f.startTime + 1, segments.front().begins) << "the file starts at its first Record";
-  EXPECT_LE(f.startTime, segments.front().begun);
-  // Stamps are whole seconds after the file's start: a scan's time may read up to 2 s early (the
-  // start time and the seconds since it are each cut to the second), never late. The clock
-  // readings are cut to the second too. A segment's last scan is timed over its length by the
-  // header's rate, which may differ from the instrument's pace by a little.
-  constexpr double kEarly = 2.0, kLate = 1.0, kPace = 0.5;
-  double lastEnd = 0;
-  for (std::size_t i = 0; i < segments.size(); ++i) {
-    const Segment& s = segments[i];
-    SCOPED_TRACE(::testing::Message() << "segment " << i + 1 << ": begins " << s.begins - f.startTime << ".."
-                                      << s.begun - f.startTime << ", ends " << s.ends - f.startTime << ".."
-                                      << s.ended - f.startTime << " s after the file's start; scans from "
-                                      << starts[i].scan << " stamped " << *starts[i].stamp << ", interval "
-                                      << f.sampleInterval << ", " << f.scans.size() << " scans");
-    const std::uint32_t first = starts[i].scan;
-    const std::size_t end = i + 1 < segments.size() ? starts[i + 1].scan : f.scans.size();
-    ASSERT_GT(end, first) << "the segment holds scans";
-    const double firstTime = f.startTime + static_cast<double>(*starts[i].stamp);
-    const double lastTime = firstTime + static_cast<double>(end - 1 - first) * f.sampleInterval;
-    EXPECT_GE(firstTime, s.begins - kEarly) << "the segment's first scan";
-    EXPECT_LE(firstTime, s.begun + kLate) << "the segment's first scan";
-    EXPECT_GE(lastTime, s.ends - kEarly - kPace) << "the segment's last scan";
-    EXPECT_LE(lastTime, s.ended + kLate + kPace) << "the segment's last scan";
-    // Each end of a pause may read up to kEarly early.
-    if (i > 0) {
-      EXPECT_GE(firstTime - lastEnd, c.pauseSeconds - kEarly - kPace) << "the pause before the segment";
-    }
-    lastEnd = lastTime;
-  }
+  test::ExpectSegmentsTimed(f, segments, c.pauseSeconds);
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, TimeAcrossPauses,
                          ::testing::Values(PauseCase{"StopAndRecord", '-', Pause::stopAndRecord, kPauseSeconds},
-                                           PauseCase{"InstrumentPauses", ':', Pause::instrumentPauses, 0}),
+                                           PauseCase{"StopAndRecordText", '1', Pause::stopAndRecord, kPauseSeconds},
+                                           PauseCase{"StopAndRecordT0", '0', Pause::stopAndRecord, kPauseSeconds},
+                                           PauseCase{"StopAndRecordColon", ':', Pause::stopAndRecord, kPauseSeconds},
+                                           PauseCase{"StopAndRecordGain", '2', Pause::stopAndRecord, kPauseSeconds},
+                                           PauseCase{"StopAndRecordG", 'G', Pause::stopAndRecord, kPauseSeconds},
+                                           PauseCase{"StopAndRecordI", 'I', Pause::stopAndRecord, kPauseSeconds},
+                                           PauseCase{"StopAndRecordF", 'F', Pause::stopAndRecord, kPauseSeconds},
+                                           PauseCase{"StopAndRecordZ", 'Z', Pause::stopAndRecord, kPauseSeconds},
+                                           PauseCase{"InstrumentPauses", ':', Pause::instrumentPauses, 0},
+                                           PauseCase{"InstrumentPausesT0", '0', Pause::instrumentPauses, 0},
+                                           PauseCase{"InstrumentPausesG", 'G', Pause::instrumentPauses, 0},
+                                           // The instrument's input may start and pause the
+                                           // storage: the time axis is the same.
+                                           PauseCase{"StopAndRecordRemoteStorageColon", ':', Pause::stopAndRecord, kPauseSeconds, true},
+                                           PauseCase{"StopAndRecordRemoteStorageG", 'G', Pause::stopAndRecord, kPauseSeconds, true},
+                                           PauseCase{"InstrumentPausesRemoteStorage", ':', Pause::instrumentPauses, 0, true}),
                          [](const ::testing::TestParamInfo<PauseCase>& info) { return std::string(info.param.what); });
 
 }  // namespace
