@@ -56,7 +56,7 @@ class FrameTest : public ::testing::Test {
     o.className = "FrameTestFrame";
     o.title = "Test";
     o.menuName = "FRAMETEST";
-    o.tools = {{900, "Run"}, {0, ""}, {901, "Other"}};
+    o.tools = {{900, "Run", "", nullptr}, {0, "", "", nullptr}, {901, "Other", "", nullptr}};
     o.fileType = {"Text (*.txt)|*.txt||", "txt"};
     frame_ = std::make_unique<Frame>(o, doc_, view_);
     app_.add({902, [this] { ran_.push_back("app 902"); }, {}});

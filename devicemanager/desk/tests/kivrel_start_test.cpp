@@ -269,7 +269,7 @@ TEST_F(KivrelStartTest, AnInstrumentStartsWhenTheDriversFolderHasNoSetupTool) {
     std::ifstream in(dir + "/Dizeraro.bin", std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), {});
     ASSERT_EQ(bytes.size(), 1024u) << "the template is the instrument's parameter file";
-    if (c.portType == PORT_SERIAL) EXPECT_EQ(bytes[952], 7);
+    if (c.portType == PORT_SERIAL) { EXPECT_EQ(bytes[952], 7); }
   }
 }
 

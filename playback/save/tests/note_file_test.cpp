@@ -146,7 +146,7 @@ TEST_F(SaveTest, TwoWindowsSharingANoteFileLeaveOneEndByteAtItsEnd) {
         CloseNoteFile(w, options, 0);
         continue;
       }
-      if (!w.open) ASSERT_EQ(ChooseNoteFile(w, "shared.txt", 0), 0);
+      if (!w.open) { ASSERT_EQ(ChooseNoteFile(w, "shared.txt", 0), 0); }
       const NoteValues values{0.5 * ++taken, std::nullopt, {static_cast<double>(taken)}, 4};
       const std::optional<std::string> comment =
           taken % 2 ? std::optional<std::string>("note " + std::to_string(taken)) : std::nullopt;
