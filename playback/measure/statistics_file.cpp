@@ -61,10 +61,7 @@ int AppendStatisticsRow(StatisticsFile& file, const std::string& row) {
   // unless another window or program added to the file meanwhile: their rows are kept, not
   // written over. A last row left without its line end keeps its text, and this row starts a
   // line of its own.
-  unsigned char last = 0;
-  plat::DWORD read = 0;
-  const bool hasLast = end > 0 && f.readAt(end - 1, &last, 1, &read) && read == 1;
-  const std::string text = std::string(LineBreakBeforeAppend(hasLast ? last : -1)) + row;
+  const std::string text = std::string(LineBreakBeforeAppend(FileByteAt(f, end - 1))) + row;
   const int failure = WriteAt(f, static_cast<std::uint64_t>(end), text);
   if (failure) {
     file.open = false;

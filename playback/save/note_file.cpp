@@ -17,13 +17,6 @@ namespace {
 
 constexpr char kEndOfFile = 26;
 
-// The byte at `at`, or -1 when it cannot be read.
-int ByteAt(plat::File& file, std::int64_t at) {
-  unsigned char byte = 0;
-  plat::DWORD done = 0;
-  return at >= 0 && file.readAt(at, &byte, 1, &done) && done == 1 ? byte : -1;
-}
-
 std::string Printf(const char* format, int decimals, double value) {
   char text[400];
   const int n = std::snprintf(text, sizeof text, format, decimals, value);
@@ -119,9 +112,9 @@ int NotepadAnnotation(NoteFileState& note, const NoteOptions& options, const Not
   // the same note file is written over, so that no reader stopping at it misses this note; the
   // file gets it back when a window closes it. A last line left without its end (a kill, another
   // program) keeps its text, and this note starts a line of its own.
-  const bool overEndByte = ByteAt(file, end - 1) == kEndOfFile;
+  const bool overEndByte = FileByteAt(file, end - 1) == kEndOfFile;
   const std::int64_t at = overEndByte ? end - 1 : end;
-  std::string text(LineBreakBeforeAppend(at > 0 ? ByteAt(file, at - 1) : -1));
+  std::string text(LineBreakBeforeAppend(FileByteAt(file, at - 1)));
   if (comment) text += NoteCommentLine(*comment, values.channels.size());
   text += NoteValueLine(values, options);
   if (!WriteFileAt(file, static_cast<std::uint64_t>(at), text.data(), text.size())) {
@@ -154,7 +147,7 @@ void CloseNoteFile(NoteFileState& note, const NoteOptions& options, ui::HWND own
     // One end byte, at the end: a file that another window closed since the last note here
     // already has it.
     const std::int64_t end = file.size();
-    if (end < 0 || (ByteAt(file, end - 1) != kEndOfFile &&
+    if (end < 0 || (FileByteAt(file, end - 1) != kEndOfFile &&
                     !WriteFileAt(file, static_cast<std::uint64_t>(end), &kEndOfFile, 1))) {
       MessageByIdWithText(owner, PbString::cannotWrite, note.path);
     }
