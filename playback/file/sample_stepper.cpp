@@ -6,6 +6,8 @@
 #include <cstring>
 #include <numeric>
 
+#include "common/floor_divide.h"
+
 namespace kx::pb {
 namespace {
 
@@ -14,7 +16,6 @@ constexpr std::int16_t kFlagBits = 3;
 std::int16_t Word(int value) { return static_cast<std::int16_t>(value); }
 std::int16_t EntryOf(int value) { return Word(value * 4); }
 bool IsDigitalRecord(const ChannelRecord& r) { return (r.channelMode & 0x6000) == 0x6000; }
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
 }  // namespace
 
@@ -48,7 +49,7 @@ int SampleStepper::positions() const {
 bool SampleStepper::MarkerAt(int position, std::int64_t index) const {
   if (!s_.timeMarkerOn || file_.N == 0) return false;
   const std::int64_t N = file_.N;
-  return position == static_cast<int>(s_.markerSample % N) && FloorDiv(index, N) == s_.markerSample / N;
+  return position == static_cast<int>(s_.markerSample % N) && FloorDivide(index, N) == s_.markerSample / N;
 }
 
 std::int16_t SampleStepper::StepAndFetch(int& position, std::int64_t& index, bool& noData, int P,

@@ -9,16 +9,12 @@
 #include <functional>
 #include <optional>
 
+#include "common/floor_divide.h"
 #include "playback/display/display_layout.h"
 #include "playback/file/open_file_state.h"
 #include "playback/file/sample_reader.h"
 
 namespace kx::pb {
-
-// a / b rounded toward minus infinity (b > 0).
-constexpr std::int64_t FloorDivide(std::int64_t a, std::int64_t b) {
-  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
-}
 
 // Moves the cursor by whole columns to the column holding sample word `s`: the number of columns
 // moved (toward minus infinity). Unless the file fits the screen, the scroll direction turns

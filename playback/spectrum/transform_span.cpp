@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "common/floor_divide.h"
 #include "ui/draw/draw_types.h"
 
 namespace kx::pb {
@@ -37,8 +38,6 @@ int PointsPerColumn(bool windowed, int spanColumns, int screenPoints, int wavefo
 
 namespace {
 
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
-
 // The points of the span that hold samples of the data [0, total): point i covers the words
 // [start + i x stride, start + (i + 1) x stride).
 void FindDataPoints(TransformSpan& s, int channels, std::int64_t total) {
@@ -46,8 +45,8 @@ void FindDataPoints(TransformSpan& s, int channels, std::int64_t total) {
   s.endDataPoint = s.points;
   if (total < 0) return;
   const std::int64_t stride = std::int64_t(std::max(channels, 1)) * std::max(s.averaging, 1);
-  const std::int64_t first = std::max<std::int64_t>(0, FloorDiv(-s.startPosition, stride));
-  const std::int64_t end = std::min<std::int64_t>(s.points, FloorDiv(total - s.startPosition - 1, stride) + 1);
+  const std::int64_t first = std::max<std::int64_t>(0, FloorDivide(-s.startPosition, stride));
+  const std::int64_t end = std::min<std::int64_t>(s.points, FloorDivide(total - s.startPosition - 1, stride) + 1);
   s.firstDataPoint = int(std::min<std::int64_t>(first, s.points));
   s.endDataPoint = int(std::max<std::int64_t>(end, 0));
 }
