@@ -11,16 +11,19 @@
 // the ring is 63 KB, so every reader of it hands over to the producer about once a ring, which
 // the plain write never does. That copy over the plain write is what the ring costs a simple
 // reader; the writer over that copy, what the writer's own code costs or saves.
-// Before the samples flow, the writer holds the open file with nothing to write for two seconds:
-// its wake-ups per second then are its idle cost. Counters: bytes per second of each, the writer's
-// ratio to each plain write and to the ring copy, the ring copy's ratio to the plain write, the
-// CPU seconds of the writer's thread over those of the one-sync plain write's (above 1: the
-// writer's own work costs; the rest of a lower rate is waiting), the writer thread's sleeps and
-// write calls per 64 MB recorded (and the plain write's write calls), and its idle wake-ups per
-// second. --kx_megabytes sets the size (default 256), --kx_rounds the rounds (default 5, the order
+// Before the samples flow in the first round, the writer holds the open file with nothing to
+// write for two seconds: its wake-ups per second then are its idle cost. With two processors or
+// more allowed (taskset), the producer and the reader each run on one of their own while the
+// samples flow; --kx_shared_processors leaves them to the scheduler. Counters: bytes per second
+// of each, the writer's ratio to each plain write and to the ring copy, the ring copy's ratio to
+// the plain write, the CPU seconds of the writer's thread over those of the one-sync plain
+// write's (above 1: the writer's own work costs; the rest of a lower rate is waiting), the writer
+// thread's sleeps and write calls per 64 MB recorded (and the plain write's write calls), and its
+// idle wake-ups per second. --kx_megabytes sets the size (default 256), --kx_rounds the rounds (default 5, the order
 // of the writer and the plain writes alternating; the ring copy runs with the plain writes); each
 // figure is given as min, median and max.
 #include <benchmark/benchmark.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -49,6 +52,7 @@ using namespace kx;
 
 std::uint64_t gMegabytes = 256;
 unsigned gRounds = 5;
+bool gSeparate = true;
 constexpr unsigned kChannels = 8;
 
 double Seconds(std::uint64_t startMs) { return (plat::GetTickCount64() - startMs) / 1000.0; }
@@ -105,6 +109,30 @@ Figures PlainWrite(const std::string& path, std::uint64_t bytes, PlainSync syncs
           static_cast<double>(to.writeCalls - from.writeCalls), 0};
 }
 
+// The processors this process may run on, in order.
+std::vector<int> AllowedProcessors() {
+  std::vector<int> cpus;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return cpus;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &set)) cpus.push_back(cpu);
+  }
+  return cpus;
+}
+
+// Ties the calling thread to `cpu`, or back to `cpus` when `cpu` is negative.
+void TieThread(int cpu, const std::vector<int>& cpus = {}) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (cpu >= 0) {
+    CPU_SET(cpu, &set);
+  } else {
+    for (const int c : cpus) CPU_SET(c, &set);
+  }
+  ::sched_setaffinity(0, sizeof set, &set);
+}
+
 // Who reads the ring into the file.
 enum class RingReader { diskWriter, bareCopy };
 
@@ -156,7 +184,8 @@ void BareRingCopy(AcquisitionControlBlock& cb, const std::int16_t* ring, plat::F
 }
 
 // `reader` recording `bytes` into `path` from the ring this process fills as the server does.
-Figures RecordingThroughRing(const std::string& path, std::uint64_t bytes, RingReader reader) {
+Figures RecordingThroughRing(const std::string& path, std::uint64_t bytes, RingReader reader,
+                             bool measureIdle) {
   const auto code = *InstanceCode::fromText("9" + std::to_string(plat::GetCurrentProcessId() % 90 + 10));
   plat::SharedMapping disk = plat::SharedMapping::create(objectName(kDiskBufferName, code), DISK_BUFFER_BYTES);
   const plat::HANDLE32 sem = plat::CreateSemaphore(objectName(kKivrelSemName, code).c_str(), 0, 1);
@@ -171,7 +200,14 @@ Figures RecordingThroughRing(const std::string& path, std::uint64_t bytes, RingR
   cb.fileBytesLeft = static_cast<std::uint32_t>(bytes);
   std::atomic<bool> ownerGone{false};
   std::atomic<int> writerThread{0};
+  // With two processors or more, the producer and the reader each keep one of their own, as a
+  // server and a writer do on a machine with processors to spare. Left to the scheduler, the
+  // reader woken by each store often moves onto the producer's processor and the two take turns
+  // on it while the other stands idle.
+  const std::vector<int> cpus = AllowedProcessors();
+  const bool separate = gSeparate && cpus.size() >= 2;
   std::thread writer([&] {
+    if (separate) TieThread(cpus[1]);
     writerThread = bench::CurrentThreadId();
     if (reader == RingReader::diskWriter) {
       dsk::RunDiskWriter(code, [&] { return !ownerGone.load(); });
@@ -198,7 +234,7 @@ Figures RecordingThroughRing(const std::string& path, std::uint64_t bytes, RingR
   cb.armIndexWrap = 0;
   atomicControlFlags(cb).store(ControlFlag::RECORDING);
   while (writerThread == 0) std::this_thread::yield();
-  if (reader == RingReader::diskWriter) {
+  if (reader == RingReader::diskWriter && measureIdle) {
     // Idle: the file open, recording, nothing stored.
     plat::Sleep(200);
     const bench::Usage idleFrom = bench::UsageOfThread(pid, writerThread);
@@ -208,6 +244,7 @@ Figures RecordingThroughRing(const std::string& path, std::uint64_t bytes, RingR
         bench::RateBetween(idleFrom, bench::UsageOfThread(pid, writerThread), Seconds(idleStart)).wakeUpsPerS;
   }
   const bench::Usage recordingFrom = bench::UsageOfThread(pid, writerThread);
+  if (separate) TieThread(cpus[0]);
 
   const std::uint64_t start = plat::GetTickCount64();
   // As the server stores: every whole scan that does not reach the writer's position (armIndex,
@@ -272,6 +309,7 @@ Figures RecordingThroughRing(const std::string& path, std::uint64_t bytes, RingR
     writer.join();  // the copy synced
   }
   const double seconds = Seconds(start);
+  if (separate) TieThread(-1, cpus);
   const bench::Usage recordingTo = bench::UsageOfThread(pid, writerThread);
   figures.cpuSeconds = recordingTo.cpuSeconds - recordingFrom.cpuSeconds;
   figures.wakeUps = static_cast<double>(recordingTo.wakeUps - recordingFrom.wakeUps);
@@ -314,10 +352,10 @@ void BM_DiskWriterBesidePlainWrite(benchmark::State& st) {
       const auto runPlain = [&] {
         plainWrite = PlainWrite(plainPath, bytes, PlainSync::atTheEnd);
         syncedWrite = PlainWrite(plainPath, bytes, PlainSync::asTheWriter);
-        bareCopy = RecordingThroughRing(folder + "kx-ring-bench.bin", bytes, RingReader::bareCopy);
+        bareCopy = RecordingThroughRing(folder + "kx-ring-bench.bin", bytes, RingReader::bareCopy, false);
       };
       const auto runWriter = [&] {
-        recorded = RecordingThroughRing(folder + "kx-writer-bench.KVR", bytes, RingReader::diskWriter);
+        recorded = RecordingThroughRing(folder + "kx-writer-bench.KVR", bytes, RingReader::diskWriter, round == 0);
       };
       if (round % 2 == 0) {
         runPlain();
@@ -361,6 +399,7 @@ BENCHMARK(BM_DiskWriterBesidePlainWrite)->Iterations(1)->Unit(benchmark::kSecond
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--kx_rounds=", 12) == 0) gRounds = std::max(1, std::atoi(argv[i] + 12));
+    if (std::strcmp(argv[i], "--kx_shared_processors") == 0) gSeparate = false;
   }
   return kx::bench::RunWithMegabytesOption(argc, argv, gMegabytes);
 }
