@@ -48,9 +48,20 @@ std::uint32_t AlignedSamples(std::uint32_t samples, std::int64_t filePosition, s
 
 std::uint32_t LargeWriteEndBytes(bool fileInMemory) { return fileInMemory ? kFilePageBytes : kFileHalfBlockBytes; }
 
+std::uint32_t LargeWriteMostSamples(bool fileInMemory, std::uint32_t ringSamples) {
+  return fileInMemory ? ringSamples / 2 : ringSamples;
+}
+
 std::uint32_t SamplesToWrite(std::uint32_t samples, std::int64_t filePosition, std::uint32_t ringSamples,
-                             std::uint32_t largeEndBytes) {
-  if (2 * std::uint64_t{samples} > kFileHalfBlockBytes) return AlignedSamples(samples, filePosition, largeEndBytes);
+                             std::uint32_t largeEndBytes, std::uint32_t mostSamples) {
+  if (2 * std::uint64_t{samples} > kFileHalfBlockBytes) {
+    if (samples > mostSamples) {
+      // Only where the rest is a large write of its own: less than that would wait for a block.
+      const std::uint32_t most = AlignedSamples(mostSamples, filePosition, largeEndBytes);
+      if (most > 0 && 2 * std::uint64_t{samples - most} > kFileHalfBlockBytes) return most;
+    }
+    return AlignedSamples(samples, filePosition, largeEndBytes);
+  }
   const bool crowded = samples >= ringSamples / 4 * 3;
   return AlignedSamples(samples, filePosition, crowded ? kFilePageBytes : kFileBlockBytes);
 }

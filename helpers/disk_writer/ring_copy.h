@@ -56,6 +56,15 @@ inline constexpr std::uint32_t kFileHalfBlockBytes = kFileBlockBytes / 2;
 // that fills the ring waits for the write to give room back).
 std::uint32_t LargeWriteEndBytes(bool fileInMemory);
 
+// The most of the ring one write takes while recording: in a memory-backed folder, half the ring.
+// The samples of a write wait in the ring until it is done, so a write of the whole ring leaves
+// the server no room until it ends, and the writer then waits while the server refills it. A
+// write of half the ring gives half back while the other half is written: the server refills it
+// on its own processor meanwhile, and the writer finds the next half waiting when its write ends.
+// On a disk a write stays as large as the ring allows (two writes of half the ring would each
+// end on a single half block).
+std::uint32_t LargeWriteMostSamples(bool fileInMemory, std::uint32_t ringSamples);
+
 // The most of `samples` (written from file offset `filePosition`) that ends on a multiple of
 // `unitBytes` (a power of two) in the file: 0 when they do not reach the next one; all of them
 // from an odd offset, where no sample ends on one.
@@ -63,11 +72,13 @@ std::uint32_t AlignedSamples(std::uint32_t samples, std::int64_t filePosition, s
 
 // How much of `samples` waiting in the ring (whole scans, the file at `filePosition`) a turn
 // writes while recording: more than half a block as far as the file's last multiple of
-// `largeEndBytes` (LargeWriteEndBytes); less waits for a whole block, or goes in as far as the
-// file's last page once three quarters of a ring of `ringSamples` wait (a ring too small to hold
-// half a block).
+// `largeEndBytes` (LargeWriteEndBytes), of at most `mostSamples` (LargeWriteMostSamples) where
+// that reaches one and leaves more than half a block for the next write; less waits for a whole
+// block, or goes in as far as the file's last page once three quarters of a ring of
+// `ringSamples` wait (a ring too small to hold half a block).
 std::uint32_t SamplesToWrite(std::uint32_t samples, std::int64_t filePosition, std::uint32_t ringSamples,
-                             std::uint32_t largeEndBytes = kFileHalfBlockBytes);
+                             std::uint32_t largeEndBytes = kFileHalfBlockBytes,
+                             std::uint32_t mostSamples = 0xFFFFFFFFu);
 
 // The disk writer's answer for a failed open or write, from the system error code: 0xFEFF for a
 // full disk, 5 and 6 as they are, the disk error texts' codes (low byte 0xFF) for the errors they

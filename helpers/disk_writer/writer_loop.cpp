@@ -56,7 +56,8 @@ class FileWriter {
         timing_(timing),
         filePosition_(fileEnd),
         writeBackFrom_(fileEnd),
-        largeWriteEnd_(LargeWriteEndBytes(file.inMemory())),
+        fileInMemory_(file.inMemory()),
+        largeWriteEnd_(LargeWriteEndBytes(fileInMemory_)),
         segmentSeen_(segmentAtOpen) {}
 
   // Writes until fileBytesLeft is 0 or `ownerAlive` says the program has gone.
@@ -70,8 +71,10 @@ class FileWriter {
         // The write gave room back to the server, which stores next: often on this processor,
         // woken there by the writer's last wake-up. Letting it run first, the writer finds more
         // than half a block when it looks again and writes on, where it would find less, sleep
-        // and be woken by the store (a sleep and a write of 16 KiB for each store).
-        std::this_thread::yield();
+        // and be woken by the store (a sleep and a write of 16 KiB for each store). When the
+        // next write waits already (the other half of the ring, while the server refills the
+        // half just given back on its own processor), the writer goes on at once.
+        if (!writeWaiting()) std::this_thread::yield();
       } else {
         plat::WaitForCountedWordChange(producerWordOf(cb_), seen,
                                        heldSince_ != 0 ? std::min(timing_.idleWaitMs, timing_.holdMs)
@@ -189,13 +192,30 @@ class FileWriter {
       if (plan.fileFull) end(0);
       return false;
     }
-    const std::uint32_t samples =
-        all || plan.fileFull ? plan.samples : SamplesToWrite(plan.samples, filePosition_, ringSamples, largeWriteEnd_);
-    if (samples < plan.samples && heldSince_ == 0) heldSince_ = now_;
+    const std::uint32_t samples = all || plan.fileFull ? plan.samples : largeWrite(plan.samples, ringSamples);
+    // What is left waits for a whole block, at most holdMs; after a write of half the ring the
+    // rest is the next write.
+    const bool restWaits = 2 * std::uint64_t{plan.samples - samples} <= kFileHalfBlockBytes;
+    if (samples < plan.samples && restWaits && heldSince_ == 0) heldSince_ = now_;
     if (samples == plan.samples) heldSince_ = 0;
     if (samples == 0) return false;  // short of the next block: it waits for more
     write(samples, channels, ringSamples, plan.fileFull);
     return true;
+  }
+
+  // How much of `waiting` samples a turn writes while recording with nothing else due.
+  std::uint32_t largeWrite(std::uint32_t waiting, std::uint32_t ringSamples) const {
+    return SamplesToWrite(waiting, filePosition_, ringSamples, largeWriteEnd_,
+                          LargeWriteMostSamples(fileInMemory_, ringSamples));
+  }
+
+  // Whether the ring holds the next write already, while recording with nothing else due.
+  bool writeWaiting() const {
+    if (!inSegment_) return false;
+    const std::uint32_t ringSamples = Load(cb_.ringSamples);
+    const CopyPlan plan = PlanCopy(read_, producerPositionOf(cb_), ringSamples, Load(cb_.scanChannels),
+                                   Load(cb_.fileBytesLeft), partial_);
+    return !plan.overrun && plan.samples > 0 && largeWrite(plan.samples, ringSamples) > 0;
   }
 
   // Writes the next `samples` of the ring into the file and gives them back to the server; a
@@ -267,6 +287,7 @@ class FileWriter {
   const WriterTiming& timing_;
   std::int64_t filePosition_;   // where the next write goes
   std::int64_t writeBackFrom_;  // the file's bytes from here on have not been sent to the disk
+  bool fileInMemory_;            // the file lies in a memory-backed folder
   std::uint32_t largeWriteEnd_;  // where a write of more than half a block ends (ring_copy.h)
   RingPosition segmentSeen_;     // the server's segment start when last looked at
   RingPosition read_;

@@ -37,17 +37,18 @@
 //   - Block-sized writes: each turn writes the stored whole scans straight from the ring (the
 //     piece up to its end and the piece from its start in one gather write). While recording,
 //     more than half a block (16 KiB) waiting goes in at once as far as the file's last whole
-//     half block (in a memory-backed folder its last whole page); less waits for a whole 32 KiB
-//     block, or goes in as far as the last whole page once three quarters of the ring wait
-//     (small or unaligned writes cost the page cache and the write-back far more than their
-//     bytes: ring_copy.h), so a write may end inside a scan; the scans after it wait in the
-//     ring, at most holdMs, so that a reader of the live file (playback) finds the scans as they
-//     come. Everything stored goes into the file at a stop, while the producer has stopped
-//     storing (deviceLost, or pauseState's devicePaused: the server wakes the ring's readers
-//     when it sets them), before each sync, when the file fills and when the program ends;
-//     with write-through every turn writes everything. A file the program closes takes nothing
-//     more; a file closed, cut short by a failed write or by an overrun with part of a scan in
-//     it ends at its last whole scan.
+//     half block (in a memory-backed folder its last whole page, and at most half the ring in
+//     one write where the rest is more than half a block, so that the server refills one half
+//     while the other is written); less waits for a whole 32 KiB block, or goes in as far as
+//     the last whole page once three quarters of the ring wait (small or unaligned writes cost
+//     the page cache and the write-back far more than their bytes: ring_copy.h), so a write may
+//     end inside a scan; the scans after it wait in the ring, at most holdMs, so that a reader
+//     of the live file (playback) finds the scans as they come. Everything stored goes into the
+//     file at a stop, while the producer has stopped storing (deviceLost, or pauseState's
+//     devicePaused: the server wakes the ring's readers when it sets them), before each sync,
+//     when the file fills and when the program ends; with write-through every turn writes
+//     everything. A file the program closes takes nothing more; a file closed, cut short by a
+//     failed write or by an overrun with part of a scan in it ends at its last whole scan.
 //   - Overrun (the producer more than a ring ahead): the samples not yet written are lost; the
 //     writer goes on from the producer's position and counts one gap in gapCount.
 //   - Syncs: each write goes through when storageFlags has write-through; otherwise the file is
@@ -61,7 +62,8 @@
 //     server when it stores, and when its instrument goes away or pauses), bounded by idleWaitMs
 //     (holdMs while scans wait) so that stops, closes and a dead program or producer are still
 //     seen when nothing wakes it. After a turn that wrote, it lets the server run before it looks
-//     again, so that the server stores into the room the write gave back.
+//     again, so that the server stores into the room the write gave back, unless the ring holds
+//     the next write already.
 //   - End of the process: when woken with the disk buffer gone, or when idle and the program that
 //     started it has ended (a program that died never leaves a writer holding the file).
 #pragma once

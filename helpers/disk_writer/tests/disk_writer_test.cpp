@@ -115,8 +115,9 @@ TEST(RingCopy, AlignedSamplesEndOnTheLastWholeUnit) {
 }
 
 // While recording: more than half a block waiting goes in as far as the file's last half block
-// (in a memory-backed folder its last page); less waits for a whole block, or for the last page
-// once three quarters of a small ring wait.
+// (in a memory-backed folder its last page, at most half the ring at a time where the rest is more
+// than half a block); less waits for a whole block, or for the last page once three quarters of a
+// small ring wait.
 TEST(RingCopy, WritesEndOnHalfBlocksOnceMoreThanHalfABlockWaits) {
   struct Case {
     const char* name;
@@ -136,12 +137,16 @@ TEST(RingCopy, WritesEndOnHalfBlocksOnceMoreThanHalfABlockWaits) {
            Case{"small_ring_crowded", 3000, 8192, 4000, false, 2048},         // to the last page
            Case{"small_ring_not_crowded", 2000, 8192, 4000, false, 0},
            Case{"odd_position", 9000, 1157, ring, false, 9000},
-           Case{"full_ring_in_memory", 31480, 16384, ring, true, 30720},      // to 77824, not 65536
+           Case{"full_ring_on_disk", 31480, 16384, ring, false, 24576},       // to 65536 in one write
+           Case{"full_ring_in_memory", 31480, 16384, ring, true, 14336},      // half the ring, to 45056
+           Case{"rest_would_wait_in_memory", 20000, 16384, ring, true, 18432},  // to 53248 in one write
            Case{"header_then_pages_in_memory", 10000, 1156, ring, true, 9662},  // to 20480, not 16384
            Case{"half_a_block_waits_in_memory", 8192, 36864, ring, true, 0},  // as on a disk
            Case{"less_reaching_a_block_in_memory", 7000, 20480, ring, true, 6144},
        }) {
-    EXPECT_EQ(SamplesToWrite(c.samples, c.position, c.ringSamples, LargeWriteEndBytes(c.inMemory)), c.written)
+    EXPECT_EQ(SamplesToWrite(c.samples, c.position, c.ringSamples, LargeWriteEndBytes(c.inMemory),
+                             LargeWriteMostSamples(c.inMemory, c.ringSamples)),
+              c.written)
         << c.name;
   }
 }
@@ -633,8 +638,9 @@ TEST_F(PageWriterRig, WritesEndOnPagesWhileRecordingAndEverythingAtTheStop) {
   for (std::size_t i = 0; i < scansRead.size(); ++i) ASSERT_EQ(scansRead[i], static_cast<long>(i % kCounterPeriod)) << i;
 }
 
-// The page writer's data file in a memory-backed folder (/dev/shm), where there is one.
-class MemoryPageWriterRig : public PageWriterRig {
+// A rig's data file in a memory-backed folder (/dev/shm), where there is one.
+template <typename Rig>
+class InMemoryFolder : public Rig {
  protected:
   // Whether the data file goes into the memory-backed folder (else into the temporary folder).
   virtual bool memoryBacked() { return true; }
@@ -644,15 +650,18 @@ class MemoryPageWriterRig : public PageWriterRig {
       if (::mkdtemp(folder) == nullptr) GTEST_SKIP() << "no memory-backed folder";
       memoryFolder_ = folder;
     }
-    PageWriterRig::SetUp();
+    Rig::SetUp();
   }
   void TearDown() override {
-    PageWriterRig::TearDown();
+    Rig::TearDown();
     if (!memoryFolder_.empty()) std::filesystem::remove_all(memoryFolder_);
   }
-  std::string dataFolder() override { return memoryFolder_.empty() ? folder_.path() : memoryFolder_ + "/"; }
+  std::string dataFolder() override { return memoryFolder_.empty() ? this->folder_.path() : memoryFolder_ + "/"; }
   std::string memoryFolder_;
 };
+
+// The page writer's data file in a memory-backed folder.
+using MemoryPageWriterRig = InMemoryFolder<PageWriterRig>;
 
 // More than half a block waiting goes into the file at once, without waiting for a whole block,
 // as far as the file's last half block; the file gets every scan once and in order.
@@ -917,6 +926,22 @@ class SteppedWriterRig : public HookedWriterRig {
   void fillRing() {
     while (roomFor(1)) produce(1);
   }
+  // From the writer's first write on, 16 times: the ring filled as far as it may be during the
+  // write, which is then let go; the next write must follow without another scan stored. Then
+  // the file holds every scan once and in order.
+  void ExpectEachWriteToFollowTheLastWhileTheRingIsFilledDuringIt() {
+    ASSERT_TRUE(waitFor([&] { return gStopsInWrite > 0; }));
+    for (int write = 1; write <= 16; ++write) {
+      SCOPED_TRACE(testing::Message() << "write " << write);
+      ASSERT_EQ(gStopsInWrite, write);
+      fillRing();
+      gWritesLetGo = write;
+      ASSERT_TRUE(waitFor([&] { return gStopsInWrite == write + 1; }))
+          << "the writer waits for scans the ring had no room for during its write";
+    }
+    gWritesLetGo = 1 << 30;
+    StopAndExpectEveryScanOnceInOrder();
+  }
 };
 
 // While a write is under way the server can store the next whole block beside the samples the
@@ -935,17 +960,26 @@ TEST_F(SteppedWriterRig, TheServerFillsTheNextBlockWhileAWriteIsUnderWay) {
   ASSERT_EQ(startFile(1u << 30), 0);
   arm();
   produce(3000);  // 18000 bytes after a header of 1156: past the first half block only
-  ASSERT_TRUE(waitFor([&] { return gStopsInWrite > 0; }));
-  for (int write = 1; write <= 16; ++write) {
-    SCOPED_TRACE(testing::Message() << "write " << write);
-    ASSERT_EQ(gStopsInWrite, write);
-    fillRing();
-    gWritesLetGo = write;
-    ASSERT_TRUE(waitFor([&] { return gStopsInWrite == write + 1; }))
-        << "the writer waits for scans the ring had no room for during its write";
-  }
-  gWritesLetGo = 1 << 30;
-  StopAndExpectEveryScanOnceInOrder();
+  ExpectEachWriteToFollowTheLastWhileTheRingIsFilledDuringIt();
+}
+
+// In a memory-backed folder the writer takes a full ring in two writes, so that the server stores
+// into the half the first gave back while the second is under way: with the ring filled as far as
+// it may be during each write, each write ends with the next one waiting in the ring (no store
+// between them), and the file still gets every scan once and in order. A writer that took the
+// whole ring in one write would wait for the server after each.
+class MemorySteppedWriterRig : public InMemoryFolder<SteppedWriterRig> {};
+
+TEST_F(MemorySteppedWriterRig, TheServerFillsOneHalfOfTheRingWhileTheOtherIsWritten) {
+  ASSERT_EQ(startFile(1u << 30), 0);
+  // Armed with a full ring stored already, so that the writer's first look finds it whole.
+  const RingPosition armAt{atomicWriteIndex(cb()).load(), atomicWrapCount(cb()).load()};
+  fillRing();
+  cb().armIndex = armAt.index;
+  cb().armIndexWrap = armAt.wrap;
+  setSegmentStart(cb(), armAt);
+  atomicControlFlags(cb()).store(ControlFlag::RECORDING);
+  ExpectEachWriteToFollowTheLastWhileTheRingIsFilledDuringIt();
 }
 
 // The writer program started under a file-size limit (ulimit -f) just above the header: the
