@@ -71,10 +71,11 @@ class FileWriter {
         // The write gave room back to the server, which stores next: often on this processor,
         // woken there by the writer's last wake-up. Letting it run first, the writer finds more
         // than half a block when it looks again and writes on, where it would find less, sleep
-        // and be woken by the store (a sleep and a write of 16 KiB for each store). When the
-        // next write waits already (the other half of the ring, while the server refills the
-        // half just given back on its own processor), the writer goes on at once.
-        if (!writeWaiting()) std::this_thread::yield();
+        // and be woken by the store (a sleep and a write of 16 KiB for each store). In a
+        // memory-backed folder, when the next write waits already (the other half of the ring,
+        // while the server refills the half just given back on its own processor), the writer
+        // goes on at once. On a disk the server's extra stores make the next write larger.
+        if (!(fileInMemory_ && writeWaiting())) std::this_thread::yield();
       } else {
         plat::WaitForCountedWordChange(producerWordOf(cb_), seen,
                                        heldSince_ != 0 ? std::min(timing_.idleWaitMs, timing_.holdMs)

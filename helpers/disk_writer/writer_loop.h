@@ -62,8 +62,8 @@
 //     server when it stores, and when its instrument goes away or pauses), bounded by idleWaitMs
 //     (holdMs while scans wait) so that stops, closes and a dead program or producer are still
 //     seen when nothing wakes it. After a turn that wrote, it lets the server run before it looks
-//     again, so that the server stores into the room the write gave back, unless the ring holds
-//     the next write already.
+//     again, so that the server stores into the room the write gave back, unless the file is in
+//     a memory-backed folder and the ring holds the next write already.
 //   - End of the process: when woken with the disk buffer gone, or when idle and the program that
 //     started it has ended (a program that died never leaves a writer holding the file).
 #pragma once
