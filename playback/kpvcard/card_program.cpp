@@ -77,8 +77,13 @@ int SaveCardRecording(PlaybackProgram& p) {
 
 // Save As of a recording the instrument still writes reads it as written by then: Refresh first,
 // so that the export orders and times the scans by the header's write position, start time and
-// recording state as they stand (a ring completed meanwhile is shown in its new order).
-void ReadToTheMomentOfExport(PlaybackProgram& p, ui::HWND window) { ViewCommand(p, window, kCmdRefresh); }
+// recording state as they stand (a ring completed meanwhile is shown in its new order). A ring
+// whose header holds no length (data-byte count 0) is read as opened, to the end of the file: a
+// refresh would end its data at the header and leave nothing to export.
+void ReadToTheMomentOfExport(PlaybackProgram& p, ui::HWND window) {
+  if (IsCardFile(p.file) && (RecordingState(p.file) & kCardWrapping) && p.file.dataBytes() == 0) return;
+  ViewCommand(p, window, kCmdRefresh);
+}
 
 }  // namespace
 

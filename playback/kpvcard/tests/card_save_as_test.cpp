@@ -251,6 +251,34 @@ TEST_F(CardSaveAs, AnExportTakesTheRecordingAsTheInstrumentHasWrittenItSince) {
   }
 }
 
+// A ring whose header holds no length (a data-byte count of 0) reads to the end of the file:
+// Save As exports every scan it shows, in recording order, and leaves the view as it was.
+TEST_F(CardSaveAs, ARingWithoutALengthInItsHeaderIsExportedWhole) {
+  for (const std::uint8_t ring : {std::uint8_t{0x80}, std::uint8_t{0xC0}}) {
+    SCOPED_TRACE(ring == 0x80 ? "still wrapping" : "complete as a ring");
+    Write({.state = ring, .dataBytes = 0u, .writePosition = 100});
+    WriteParameterFile();
+    {
+      std::fstream parameters("DIZERARO.BIN", std::ios::binary | std::ios::in | std::ios::out);
+      parameters.seekp(935);
+      parameters.put('\x01');  // the sequential text: three values and a comma each per scan
+    }
+    Open();
+    ASSERT_EQ(p().file.totalScans(), 400u);
+    SetMarkerThenCursor(300, 50);
+    fs::remove("WHOLE.TXT");
+    host.answerFileDialog(fs::absolute("WHOLE.TXT").string());
+    const std::size_t boxes = host.boxes().size();
+    EXPECT_EQ(DoMenuCommand(p(), window, kCmdSaveAs), 0);
+    EXPECT_EQ(host.boxes().size(), boxes) << LastBox();
+    EXPECT_EQ(p().file.totalScans(), 400u);
+    // 300..399 then 0..50 while it wraps; stored in file order the complete ring reads 50..300.
+    const std::uintmax_t rows = ring == 0x80 ? 151 : 251;
+    EXPECT_EQ(fs::exists("WHOLE.TXT") ? fs::file_size("WHOLE.TXT") : 0, rows * 3 * 12);
+    Close();
+  }
+}
+
 // A note of a card recording holds the cursor's time and the value of every channel shown: the
 // event-marker word is no channel of the recording, and the comment line is as wide as the
 // value line.
