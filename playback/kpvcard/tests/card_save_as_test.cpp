@@ -129,6 +129,10 @@ TEST_F(CardSaveAs, AnExportTakesTheRecordingAsTheInstrumentHasWrittenItSince) {
        250, 0},
       {"began to wrap", {.state = 0x40, .dataBytes = 0u, .writePosition = 300}, 0x80, 50, T + S, 0, 300, 150, 280, 20,
        280, 141, 50, 50},
+      // The whole ring from its oldest to its newest scan: one block read from the header on, the
+      // ring's stored end inside it.
+      {"completed as a ring, oldest to newest scan", {.state = 0x80, .writePosition = 100}, 0xC0, 250, T, T + S, 100,
+       150, 250, 249, 250, 400, 250, 0},
   };
   const auto rewrittenWord = [](unsigned p, unsigned c) { return static_cast<std::int16_t>(4 * (p + 7 * c) - 8000); };
   const auto readAll = [](const std::string& path) {
