@@ -16,11 +16,12 @@ int SaveAsConverted(OpenFileState& file, const ExportJob& job, const SaveAsSurro
   return ConvertAndCalc(file, job, around);
 }
 
-int ConvertAndCalc(OpenFileState& file, const ExportJob& job, const SaveAsSurroundings& around) {
-  if (job.format == kFormatCalc && job.compression > 1 && !job.outputAllValues) {
-    MessageById(job.owner, kTextCannotCalc);
+int ConvertAndCalc(OpenFileState& file, const ExportJob& chosen, const SaveAsSurroundings& around) {
+  if (chosen.format == kFormatCalc && chosen.compression > 1 && !chosen.outputAllValues) {
+    MessageById(chosen.owner, kTextCannotCalc);
     return 1;
   }
+  ExportJob job = chosen;
   if (around.beforeConvert && !around.beforeConvert(job)) return 1;
   const int converted = ConvertDataFile(file, job);
   if (around.afterConvert) around.afterConvert(job);

@@ -21,8 +21,9 @@ struct SaveAsSurroundings {
   std::function<void()> beforeWait, afterWait;  // minimise, restore
   std::function<bool()> keepWaiting;            // the window's messages while the program runs
   // Around the conversion itself: the window takes the viewed file into the access the copy
-  // needs (false stops the Save As) and gives it back, whatever the conversion's result.
-  std::function<bool(const ExportJob&)> beforeConvert;
+  // needs (false stops the Save As) and gives it back, whatever the conversion's result. Before
+  // the conversion it may also bring the job's range and view up to date with the file.
+  std::function<bool(ExportJob&)> beforeConvert;
   std::function<void(const ExportJob&)> afterConvert;
 };
 

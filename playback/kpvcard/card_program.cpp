@@ -8,6 +8,7 @@
 #include "playback/card/circular_reader.h"
 #include "playback/file/growing_file.h"
 #include "playback/window/file/saved_view.h"
+#include "playback/window/program/command_ids.h"
 #include "playback/window/program/view_calls.h"
 #include "playback/window/search/mark_commands.h"
 #include "playback/window/view/view_commands.h"
@@ -74,6 +75,16 @@ int SaveCardRecording(PlaybackProgram& p) {
   return result;
 }
 
+// Save As of a recording the instrument still writes reads it as written by then: Refresh first,
+// so that the export orders and times the scans by the header's write position, start time and
+// recording state as they stand (a ring completed meanwhile is shown in its new order). A ring
+// whose header holds no length (data-byte count 0) is read as opened, to the end of the file: a
+// refresh would end its data at the header and leave nothing to export.
+void ReadToTheMomentOfExport(PlaybackProgram& p, ui::HWND window) {
+  if (IsCardFile(p.file) && (RecordingState(p.file) & kCardWrapping) && p.file.dataBytes() == 0) return;
+  ViewCommand(p, window, kCmdRefresh);
+}
+
 }  // namespace
 
 const ProgramEdition& CardProgramEdition() {
@@ -99,6 +110,7 @@ const ProgramEdition& CardProgramEdition() {
       return GoTimeDialog(window, p.file, *p.positions, cursorSample, scan, view);
     };
     e.save = SaveCardRecording;
+    e.beforeExport = ReadToTheMomentOfExport;
     e.calibrationByInputType = false;
     e.fractionalSecondTexts = false;
     e.refreshMenus = RefreshCardMenus;

@@ -187,6 +187,37 @@ TEST_F(CardWindow, ARingTheInstrumentCompletedReadsInItsNewOrderWhicheverCommand
   }
 }
 
+// A short growing recording shown whole on the screen: the scans the alarm or Refresh brings in
+// move the data across the screen, and the cursor stays on the scan it was on, with its time.
+TEST_F(CardWindow, TheCursorStaysOnItsScanWhenTheRecordingGrows) {
+  const std::vector<std::pair<const char*, std::function<void()>>> roads = {
+      {"the alarm", [&] { Alarm(259, 0); }},
+      {"Refresh", [&] { ui::SendMessage(window, ui::WM_COMMAND, kCmdRefresh, 0); }},
+  };
+  const std::vector<std::pair<std::uint32_t, std::uint32_t>> growths = {{100, 250}, {300, 400}, {100, 399}};
+  for (const auto& [what, run] : roads) {
+    for (const auto& [from, to] : growths) {
+      for (const std::int64_t at : {std::int64_t{0}, std::int64_t{20}, std::int64_t{from / 2}, std::int64_t{from - 1}}) {
+        SCOPED_TRACE(std::string(what) + ", " + std::to_string(from) + " to " + std::to_string(to) + " scans, cursor on " +
+                     std::to_string(at));
+        WriteGrowing(from);
+        Open();
+        GoToSyncPosition(p(), window, at);
+        Pump();
+        ASSERT_EQ(CursorScan(p()), at);
+        const std::string time = CursorTimeShown();
+        WriteGrowing(to);
+        run();
+        Pump();
+        ASSERT_EQ(ScansShown(), to);
+        EXPECT_EQ(CursorScan(p()), at);
+        EXPECT_EQ(CursorTimeShown(), time);
+        Close();
+      }
+    }
+  }
+}
+
 TEST_F(CardWindow, TheAlarmIsHandledWhileADialogOfTheWindowIsOpen) {
   WriteGrowing(100);
   Open();

@@ -190,7 +190,7 @@ int SaveAsCommand(PlaybackProgram& p, ui::HWND window) {
   p.sheet.options = p.parameters.exportOptions;
   p.sheet.markChannel = p.parameters.markChannel;
   p.sheet.parameterFile = p.parameters.path;
-  const SavedView view = CurrentSavedView(p);
+  SavedView view = CurrentSavedView(p);
   ExportProgressBar progress(p, window);
   ExportJob base = ViewExportJob(p, view);
   base.progress = [&progress](std::uint64_t done, std::uint64_t rows) { progress.report(done, rows); };
@@ -224,7 +224,15 @@ int SaveAsCommand(PlaybackProgram& p, ui::HWND window) {
   around.afterWait = wait.after;
   around.keepWaiting = wait.keepWaiting;
   bool tookFile = false;
-  around.beforeConvert = [&](const ExportJob& job) {
+  around.beforeConvert = [&](ExportJob& job) {
+    if (p.edition->beforeExport) {
+      // The file as the edition reads it now: the range and the view a copy stores are taken
+      // again from the window, which follows it.
+      p.edition->beforeExport(p, window);
+      view = CurrentSavedView(p);
+      job.cursorSample = ComputeCursorOffset(p.display);
+      job.markerSample = p.file.view.markerSample;
+    }
     tookFile = CopiesFinishedFile(p.file, job.format);
     if (tookFile) {
       // A copy of the header and trailer must not meet a writer half-way.

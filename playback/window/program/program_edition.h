@@ -49,6 +49,10 @@ struct ProgramEdition {
   // compression did not change (the edition may re-read a recording still being written first).
   // Nothing: only a changed compression rebuilds it.
   std::function<bool(PlaybackProgram&, ui::HWND, int answer, long compression)> compressionChosen;
+  // Save As is about to read the viewed file: the edition may read a recording still being
+  // written up to the moment first (the window's cursor and time marker then stand where the
+  // file is read from). Nothing: the file is read as last refreshed.
+  std::function<void(PlaybackProgram&, ui::HWND)> beforeExport;
   // Go to Time's dialog on the edition's time base, opened at the time of `cursorSample`: 1 with
   // the scan of the chosen time, 0 on Cancel. Nothing: the playback program's dialog.
   std::function<int(PlaybackProgram&, ui::HWND, std::int64_t cursorSample, const PositionView&, std::int64_t& scan)>

@@ -139,13 +139,22 @@ void RedrawView(PlaybackProgram& p, ui::HWND window) {
 
 void ShowRefreshedFile(PlaybackProgram& p, ui::HWND window, std::uint64_t endBefore, bool relayout) {
   DisplayLayout& l = p.display.layout;
+  // The cursor's scan, taken before the layout has the new length: a file shown whole on the
+  // screen moves its scans across it as it grows, and the cursor stays on its scan.
+  const std::int64_t cursorScan = ComputeCursorOffset(p.display) / std::max(1, l.channels);
+  const int cursorSub = p.display.cursor.cursorSubColumn;
   l.dataBytes = static_cast<std::int64_t>(p.file.endOfData - p.file.dataStart);
   if (relayout || p.file.endOfData != endBefore) {
     ResizeView(p, window);
     // The display's columns hold the scans read before: a grown file's are rebuilt from the
     // current position, so that the new scans are shown and the cursor can reach them.
-    if (p.file.endOfData != endBefore) RedrawView(p, window);
-    else ui::InvalidateRect(window, nullptr, false);
+    if (p.file.endOfData != endBefore) {
+      RedrawView(p, window);
+      if (ComputeCursorOffset(p.display) / std::max(1, l.channels) != cursorScan)
+        GoToSyncPosition(p, window, cursorScan, cursorSub);
+    } else {
+      ui::InvalidateRect(window, nullptr, false);
+    }
     return;
   }
   DrawStatusText(p, window);
