@@ -128,23 +128,22 @@ constexpr SettingBits kHeaderSettings[] = {{24, 0xFF}, {25, 0xFF}, {26, 0xFF}, {
                                            {67, 0xBF}, {101, 0xBC}, {103, 0xC0}, {108, 0x3F}};
 constexpr std::size_t kStripChannelsAt = 68, kStripChannelBytes = 32;
 // The part of a channel record a save writes: display scale and offset, slope, intercept, tag.
-constexpr std::size_t kWrittenRecordBytes = 30, kDisplayBytes = 8;
+constexpr std::size_t kWrittenRecordBytes = 30;
 
 // Where channel `i`'s record lies in KeptSettings.
 std::size_t KeptRecordAt(unsigned i) {
   return std::size(kHeaderSettings) + kStripChannelBytes + kWrittenRecordBytes * std::size_t{i};
 }
 
-// After Save Cal wrote the records' calibration (a current header: with the display scale and
-// offset) the file holds that part of KeptSettings as the window has it now.
-void RememberCalibrationInFile(PlaybackProgram& p) {
+// After Save Cal wrote the records of a current header, the file holds their part of
+// KeptSettings as the window has it now.
+void RememberRecordsInFile(PlaybackProgram& p) {
   std::vector<std::uint8_t>& known = p.settingsInFile;
   const std::vector<std::uint8_t> now = KeptSettings(p);
-  const std::size_t from = p.file.newHeader ? 0 : kDisplayBytes;
-  for (unsigned i = 0; i < p.file.N && KeptRecordAt(i + 1) <= std::min(known.size(), now.size()); ++i) {
-    std::copy_n(now.begin() + static_cast<std::ptrdiff_t>(KeptRecordAt(i) + from), kWrittenRecordBytes - from,
-                known.begin() + static_cast<std::ptrdiff_t>(KeptRecordAt(i) + from));
-  }
+  const std::size_t from = KeptRecordAt(0), to = KeptRecordAt(p.file.N);
+  if (to <= known.size() && to <= now.size())
+    std::copy(now.begin() + static_cast<std::ptrdiff_t>(from), now.begin() + static_cast<std::ptrdiff_t>(to),
+              known.begin() + static_cast<std::ptrdiff_t>(from));
 }
 
 }  // namespace
@@ -217,12 +216,12 @@ int SaveViewedFile(PlaybackProgram& p) {
 int SaveViewedCalibration(PlaybackProgram& p) {
   if (!p.fileOpen) return 0;
   TakeCalibrationSavedElsewhere(p);
-  // A current header's records are written only when the calibration was changed; the
-  // calibration file of an older header is written every time.
-  const bool writes = p.calibration.calibrationChanged || !p.file.newHeader;
+  // A current header's records are written only when the calibration was changed (an older
+  // header's calibration file holds no display scales).
+  const bool records = p.calibration.calibrationChanged && p.file.newHeader;
   const int result = SaveCalibration(p.file, p.calibration, p.file.calibrationFileName, CalibrationView{});
   if (result != 0) RememberFileCalibration(p);
-  if (result != 0 && writes) RememberCalibrationInFile(p);
+  if (result != 0 && records) RememberRecordsInFile(p);
   return result;
 }
 

@@ -354,6 +354,12 @@ TEST_F(FollowChainTest, ASettingChangedOnTheRecordingLeftIsAskedAboutAndSaveAllK
   const Fixture first = StepFixture(400);
   Fixture next = StepFixture(300);
   next.startTime = first.startTime + 100;
+  const auto calibrate = [this] {
+    ChannelRecord r = ChannelRecordAt(p(), 0);
+    r.calSlope = 0.5;
+    StoreChannelRecord(p(), 0, r);
+    p().calibration.calibrationChanged = true;
+  };
   const auto command = [&](int slot, ui::UINT id) {
     return [this, slot, id] {
       p().selectedSlot = slot;
@@ -384,6 +390,7 @@ TEST_F(FollowChainTest, ASettingChangedOnTheRecordingLeftIsAskedAboutAndSaveAllK
     std::function<void()> change;
     std::optional<int> answer;  // the button of SWFILEBOX (none: no question expected)
     std::function<bool(const Shown& before, const Shown& after)> kept;  // in FIRST.KVR opened again
+    std::function<void(std::string&)> stored = nullptr;  // changes FIRST.KVR's header as written
   } cases[] = {
       {"the cursor moved and a strip selected: no question",
        [this] {
@@ -419,28 +426,34 @@ TEST_F(FollowChainTest, ASettingChangedOnTheRecordingLeftIsAskedAboutAndSaveAllK
        },
        std::nullopt, [](const Shown& b, const Shown& a) { return a.scale1 == 2 * b.scale1; }},
       {"channel 1 calibrated and its calibration saved already: no question",
-       [=, this] {
-         ChannelRecord r = ChannelRecordAt(p(), 0);
-         r.calSlope = 0.5;
-         StoreChannelRecord(p(), 0, r);
-         p().calibration.calibrationChanged = true;
+       [=] {
+         calibrate();
          savedAtOpen(kSaveCalibration);
        },
        std::nullopt, [](const Shown&, const Shown& a) { return a.slope0 == 0.5; }},
-      {"channel 1 calibrated, then channel 2 grown after Save Calibration", [=, this] {
-         ChannelRecord r = ChannelRecordAt(p(), 0);
-         r.calSlope = 0.5;
-         StoreChannelRecord(p(), 0, r);
-         p().calibration.calibrationChanged = true;
+      {"channel 1 calibrated, then channel 2 grown after Save Calibration", [=] {
+         calibrate();
          savedAtOpen(kSaveCalibration);
          command(1, kCmdGrow)();
        },
        kSaveAll, [](const Shown& b, const Shown& a) { return a.slope0 == 0.5 && a.scale1 == 2 * b.scale1; }},
+      {"stored with a lower pane (XY), nothing changed: no question", [] {}, std::nullopt,
+       [](const Shown& b, const Shown& a) { return a.scale1 == b.scale1; },
+       [](std::string& bytes) { PutLe<std::uint16_t>(bytes, 108, 6); }},
+      {"stored with a spectrum in its lower pane, nothing changed: no question", [] {}, std::nullopt,
+       [](const Shown& b, const Shown& a) { return a.scale1 == b.scale1; },
+       [](std::string& bytes) {
+         PutLe<std::uint16_t>(bytes, 102, 0x2000);               // windowed
+         PutLe<std::uint16_t>(bytes, 104, 1 << 4 | 3);           // smoothing 1, view code 3
+         PutLe<std::uint16_t>(bytes, 108, 6);
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     WriteParameterFile();
-    WriteFixture("FIRST.KVR", first);
+    std::string bytes = FixtureBytes(first);
+    if (c.stored) c.stored(bytes);
+    WriteBytes("FIRST.KVR", bytes);
     ASSERT_NE(Start({"FIRST.KVR"}), 0u);
     const Shown before = shown();
     WriteFixture("NEXT.KVR", next);
