@@ -146,6 +146,10 @@ void RememberRecordsInFile(PlaybackProgram& p) {
               known.begin() + static_cast<std::ptrdiff_t>(from));
 }
 
+// A recording still being written gets a header of its writer's anew when it is closed: what a
+// save stored in it before does not stay there.
+bool KeepsWhatIsSaved(const PlaybackProgram& p) { return p.fileOpen && !EditionOf(p.file).stillBeingWritten(p.file); }
+
 }  // namespace
 
 std::vector<std::uint8_t> KeptSettings(PlaybackProgram& p) {
@@ -195,7 +199,7 @@ int SaveViewedFile(PlaybackProgram& p) {
   if (!p.fileOpen) return 0;
   if (p.edition->save) {
     const int result = p.edition->save(p);
-    if (result == 0) RememberSettingsInFile(p);
+    if (result == 0 && KeepsWhatIsSaved(p)) RememberSettingsInFile(p);
     return result;
   }
   const SavedView view = CurrentSavedView(p);
@@ -208,7 +212,7 @@ int SaveViewedFile(PlaybackProgram& p) {
   const int result = SaveDataFile(p.file, context);
   if (result == 0) {
     RememberFileCalibration(p);
-    RememberSettingsInFile(p);
+    if (KeepsWhatIsSaved(p)) RememberSettingsInFile(p);
   }
   return result;
 }
@@ -221,7 +225,7 @@ int SaveViewedCalibration(PlaybackProgram& p) {
   const bool records = p.calibration.calibrationChanged && p.file.newHeader;
   const int result = SaveCalibration(p.file, p.calibration, p.file.calibrationFileName, CalibrationView{});
   if (result != 0) RememberFileCalibration(p);
-  if (result != 0 && records) RememberRecordsInFile(p);
+  if (result != 0 && records && KeepsWhatIsSaved(p)) RememberRecordsInFile(p);
   return result;
 }
 

@@ -484,5 +484,51 @@ TEST_F(FollowChainTest, ASettingChangedOnTheRecordingLeftIsAskedAboutAndSaveAllK
   }
 }
 
+// A File Save while the acquisition program still writes the recording (answered "not complete")
+// stores the view in a header that the acquisition program writes anew when it closes the file:
+// what the user changed is then not in the file, and follow mode asks before it leaves it.
+TEST_F(FollowChainTest, SettingsSavedWhileTheRecordingWasWrittenAreAskedAboutOnceItIsClosed) {
+  Fixture whole = StepFixture(400);
+  whole.annotations = {"", ""};
+  Fixture next = StepFixture(300);
+  next.startTime = whole.startTime + 100;
+  for (const char* side : {"FIRST.KVE", "FIRST.KVN", "FIRST.KVU"}) std::filesystem::remove(side);
+  WriteParameterFile();
+  WriteFixture("NEXT.KVR", next);
+  std::ofstream("AUTORCRD.INI", std::ios::binary) << "NEXT.KVR\r\n";
+  Fixture written = whole;
+  written.samples.resize(2u * 200);
+  written.annotations.clear();
+  written.unfinished = true;
+  written.sideFiles = true;
+  WriteFixture("FIRST.KVR", written);
+  ASSERT_NE(Start({"-A", "FIRST.KVR"}), 0u);
+  const float scale = p().file.record(1).displayScale;
+  p().selectedSlot = 1;
+  DoMenuCommand(p(), window, kCmdGrow);
+  host.answerBox(ui::IDNO);  // "Is acquisition complete on this file?"
+  DoMenuCommand(p(), window, kCmdSave);
+  Pump();
+  ASSERT_TRUE(p().file.unfinished());
+  // The acquisition program closes the recording with its own header.
+  for (const char* side : {"FIRST.KVE", "FIRST.KVN", "FIRST.KVU"}) std::filesystem::remove(side);
+  WriteFixture("FIRST.KVR", whole);
+  host.scriptDialog(Script("SWFILEBOX", {Click(kSaveAll)}));
+  const std::size_t dialogs = host.dialogs().size();
+  DoMenuCommand(p(), window, kCmdAutoscrollRight);
+  for (int i = 0; i < 400 && p().autoscroll != 0; ++i) {
+    host.advance(static_cast<ui::DWORD>(p().autoscrollInterval));
+    Pump();
+  }
+  ASSERT_EQ(host.dialogs().size(), dialogs + 1) << "asked before the recording is left";
+  EXPECT_EQ(host.dialogs().back().name, "SWFILEBOX");
+  host.advance(kFollowFirstWait);
+  Pump();
+  EXPECT_EQ(ui::GetWindowText(window), "KIVREL - NEXT.KVR");
+  ASSERT_NE(Start({"FIRST.KVR"}), 0u);
+  EXPECT_EQ(p().file.record(1).displayScale, 2 * scale) << "FIRST.KVR opened again shows channel 2 grown";
+  EXPECT_EQ(p().display.layout.lastScan, 399);
+}
+
 }  // namespace
 }  // namespace kx::pb::test
