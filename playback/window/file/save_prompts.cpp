@@ -157,7 +157,12 @@ std::vector<std::uint8_t> KeptSettings(PlaybackProgram& p) {
   if (!p.fileOpen) return kept;
   const std::vector<std::uint8_t> image = ImageWithView(p.file, CurrentSavedView(p));
   if (image.size() < DATA_FILE_HEADER_BYTES) return kept;
-  for (const SettingBits& b : kHeaderSettings) kept.push_back(image[b.offset] & b.mask);
+  // The bits of byte 65 the edition keeps for the recording (a card recording's state) are the
+  // instrument's, not the user's.
+  const std::uint8_t recordingBits = EditionOf(p.file).keptDisplayBits65(p.file);
+  for (const SettingBits& b : kHeaderSettings) {
+    kept.push_back(image[b.offset] & b.mask & (b.offset == 65 ? ~recordingBits : 0xFF));
+  }
   kept.insert(kept.end(), image.begin() + kStripChannelsAt, image.begin() + kStripChannelsAt + kStripChannelBytes);
   for (unsigned i = 0; i < p.file.N; ++i) {
     const std::size_t at = DATA_FILE_HEADER_BYTES + CHANNEL_RECORD_BYTES * std::size_t{i};
