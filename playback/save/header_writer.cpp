@@ -41,35 +41,37 @@ int WriteHeaderAndRecords(plat::File& handle, std::vector<std::uint8_t>& image, 
 
 namespace {
 
-void PackView(OpenFileState& state, const SavedView& v) {
-  if (v.plotWidth >= 16) state.setField<std::uint16_t>(20, v.plotWidth);
-  state.setField<std::int32_t>(44, v.expansion == 1 ? v.compression : -v.expansion);
-  state.setField<std::uint32_t>(48, v.cursorScan);
-  state.setField<std::uint32_t>(52, v.markerScan);
+// Packs `v` into `image`, a copy of the state's header image or that image itself.
+void PackView(std::vector<std::uint8_t>& image, const OpenFileState& state, const SavedView& v) {
+  const auto field = [&](std::size_t at) { return loadLe<std::uint16_t>(image, at).value_or(0); };
+  if (v.plotWidth >= 16) storeLe<std::uint16_t>(image, 20, v.plotWidth);
+  storeLe<std::int32_t>(image, 44, v.expansion == 1 ? v.compression : -v.expansion);
+  storeLe<std::uint32_t>(image, 48, v.cursorScan);
+  storeLe<std::uint32_t>(image, 52, v.markerScan);
   const std::int16_t half = v.halfWidth;
-  state.setField<std::int16_t>(22, v.cursorColumn);
-  state.setField<std::int16_t>(60, std::max<std::int16_t>(v.leftLimit, static_cast<std::int16_t>(-half)));
-  state.setField<std::int16_t>(62, std::min<std::int16_t>(v.rightLimit, static_cast<std::int16_t>(half - 1)));
+  storeLe<std::int16_t>(image, 22, v.cursorColumn);
+  storeLe<std::int16_t>(image, 60, std::max<std::int16_t>(v.leftLimit, static_cast<std::int16_t>(-half)));
+  storeLe<std::int16_t>(image, 62, std::min<std::int16_t>(v.rightLimit, static_cast<std::int16_t>(half - 1)));
   std::uint8_t options = v.displayOptions & ~kDisplayScrollLockArrows;
   if (v.scrollLockOn) options |= kDisplayScrollLockArrows;
-  state.image[64] = options;
+  image[64] = options;
   const std::uint8_t kept = EditionOf(state).keptDisplayBits65(state);
-  state.image[65] = static_cast<std::uint8_t>((v.displayOptions2 & ~kept) | (state.image[65] & kept));
-  state.image[66] = v.selectedWaveform;
-  state.image[67] = v.paletteOptions;
-  std::uint16_t flags = state.fileFlags() & ~0x3C00u;
+  image[65] = static_cast<std::uint8_t>((v.displayOptions2 & ~kept) | (image[65] & kept));
+  image[66] = v.selectedWaveform;
+  image[67] = v.paletteOptions;
+  std::uint16_t flags = field(100) & ~0x3C00u;
   flags |= static_cast<std::uint16_t>((v.liveDisplayMode & 3) << 10 | (v.markerDisplayMode & 3) << 12);
-  SpectrumHeaderWords words{flags, state.field<std::uint16_t>(102), state.field<std::uint16_t>(104)};
+  SpectrumHeaderWords words{flags, field(102), field(104)};
   SpectrumSettings spectrum = v.spectrum;
   if (v.xyPane == 0) spectrum.shown = false;  // a spectrum lives in the lower pane
   PackSpectrumSettings(spectrum, words);
-  state.setField<std::uint16_t>(100, words.word100);
-  state.setField<std::uint16_t>(102, words.word102);
-  state.setField<std::uint16_t>(104, words.word104);
-  std::uint16_t storage = state.field<std::uint16_t>(108) & ~0x00FFu;
+  storeLe<std::uint16_t>(image, 100, words.word100);
+  storeLe<std::uint16_t>(image, 102, words.word102);
+  storeLe<std::uint16_t>(image, 104, words.word104);
+  std::uint16_t storage = field(108) & ~0x00FFu;
   storage |= static_cast<std::uint16_t>(v.xyPane & 0x3F);
   if (v.xyPane != 0) storage |= static_cast<std::uint16_t>((v.activeLimit & 3) << 6);
-  state.setField<std::uint16_t>(108, storage);
+  storeLe<std::uint16_t>(image, 108, storage);
 }
 
 }  // namespace
@@ -84,8 +86,14 @@ int CloseViewedFile(OpenFileState& state, const SavedView* view, bool keep) {
     CloseSideFiles(state);
     result = ReadAnnotationText(state, true);
   }
-  if (view) PackView(state, *view);
+  if (view) PackView(state.image, state, *view);
   return result;
+}
+
+std::vector<std::uint8_t> ImageWithView(const OpenFileState& state, const SavedView& view) {
+  std::vector<std::uint8_t> image = state.image;
+  if (image.size() >= DATA_FILE_HEADER_BYTES) PackView(image, state, view);
+  return image;
 }
 
 std::size_t StripFileExtension(std::size_t length, const std::string& name) {

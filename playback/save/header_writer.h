@@ -55,6 +55,10 @@ int WriteHeaderAndRecords(plat::File& handle, std::vector<std::uint8_t>& image, 
 // trailer: that read's result; 1 with `keep` set or a file still being written.
 int CloseViewedFile(OpenFileState& state, const SavedView* view, bool keep);
 
+// The header image a save would write with `view` packed into it; the state's image is left as
+// it is.
+std::vector<std::uint8_t> ImageWithView(const OpenFileState& state, const SavedView& view);
+
 // The dot's index of the name's extension (the last dot after the last backslash or slash), or
 // `length` when there is none.
 std::size_t StripFileExtension(std::size_t length, const std::string& name);

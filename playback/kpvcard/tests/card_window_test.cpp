@@ -276,6 +276,40 @@ TEST_F(CardWindow, OptionAStartsFollowingOnlyARecordingWhoseLengthIsNotFinal) {
   }
 }
 
+// Follow mode leaves a card recording the instrument completed for the next recording without a
+// question when the user changed nothing there: the recording state the instrument keeps in the
+// header (byte 65) is not one of the user's settings. A scale the user grew is asked about.
+TEST_F(CardWindow, FollowModeAsksBeforeLeavingACompletedRecordingOnlyAboutTheUsersChanges) {
+  kx::pb::test::Fixture next = StepFixture(300);
+  next.startTime = 4000000000u;  // after the card recording's
+  for (const bool grown : {false, true}) {
+    SCOPED_TRACE(grown ? "a channel grown" : "nothing changed");
+    WriteFixture("NEXT.KVR", next);
+    std::ofstream("AUTORCRD.INI", std::ios::binary) << "NEXT.KVR\r\n";
+    WriteGrowing(300);
+    Open({"-A"});
+    ASSERT_TRUE(p().fileOpen) << LastBox();
+    ASSERT_EQ(p().autoscroll, 1);
+    if (grown) {
+      p().selectedSlot = 0;
+      ui::SendMessage(window, ui::WM_COMMAND, kCmdGrow, 0);
+      ui::SendMessage(window, ui::WM_COMMAND, kCmdAutoscrollRight, 0);
+      host.scriptDialog(Script("SWFILEBOX", {Click(1202)}));  // Proceed with No Save
+    }
+    const std::size_t dialogs = host.dialogs().size();
+    Write({.state = 0x00, .writePosition = 400});  // the instrument completes the recording
+    for (int i = 0; i < 400 && p().autoscroll != 0; ++i) {
+      host.advance(static_cast<ui::DWORD>(p().autoscrollInterval));
+      Pump();
+    }
+    EXPECT_EQ(host.dialogs().size(), dialogs + (grown ? 1 : 0));
+    host.advance(1000);
+    Pump();
+    EXPECT_TRUE(ui::GetWindowText(window).ends_with("NEXT.KVR")) << ui::GetWindowText(window);
+    Close();
+  }
+}
+
 TEST_F(CardWindow, AutoscrollingRightFollowsAtTheEndOnlyWhileTheInstrumentAddsScans) {
   using Case = CardCase<int>;
   const std::vector<Case> cases = {

@@ -123,6 +123,7 @@ int OpenDataFile(PlaybackProgram& p, const std::string& name) {
     p.selectedSlot = -1;
     UpdateMenuState(p);
   }
+  RememberSettingsInFile(p);
   return 0;
 }
 

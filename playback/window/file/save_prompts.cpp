@@ -115,7 +115,67 @@ void TakeCalibrationSavedElsewhere(PlaybackProgram& p) {
   }
 }
 
+// The header bytes of KeptSettings and the bits of each that count: the screen format (24-26),
+// the display options without the Scroll Lock bit (64), grids, annotation, readouts and column
+// method (65), palette, time field and units per division without the reading direction (67), the
+// strips' channels (68-99), the live and marker readout modes and the spectrum's readout kind
+// (100-101), its window type (103) and the lower pane's size (108).
+struct SettingBits {
+  std::size_t offset;
+  std::uint8_t mask;
+};
+constexpr SettingBits kHeaderSettings[] = {{24, 0xFF}, {25, 0xFF}, {26, 0xFF}, {64, 0xBF}, {65, 0xFF},
+                                           {67, 0xBF}, {101, 0xBC}, {103, 0xC0}, {108, 0x3F}};
+constexpr std::size_t kStripChannelsAt = 68, kStripChannelBytes = 32;
+// The part of a channel record a save writes: display scale and offset, slope, intercept, tag.
+constexpr std::size_t kWrittenRecordBytes = 30;
+
+// Where channel `i`'s record lies in KeptSettings.
+std::size_t KeptRecordAt(unsigned i) {
+  return std::size(kHeaderSettings) + kStripChannelBytes + kWrittenRecordBytes * std::size_t{i};
+}
+
+// After Save Cal wrote the records of a current header, the file holds their part of
+// KeptSettings as the window has it now.
+void RememberRecordsInFile(PlaybackProgram& p) {
+  std::vector<std::uint8_t>& known = p.settingsInFile;
+  const std::vector<std::uint8_t> now = KeptSettings(p);
+  const std::size_t from = KeptRecordAt(0), to = KeptRecordAt(p.file.N);
+  if (to <= known.size() && to <= now.size())
+    std::copy(now.begin() + static_cast<std::ptrdiff_t>(from), now.begin() + static_cast<std::ptrdiff_t>(to),
+              known.begin() + static_cast<std::ptrdiff_t>(from));
+}
+
+// A recording still being written gets a header of its writer's anew when it is closed: what a
+// save stored in it before does not stay there.
+bool KeepsWhatIsSaved(const PlaybackProgram& p) { return p.fileOpen && !EditionOf(p.file).stillBeingWritten(p.file); }
+
 }  // namespace
+
+std::vector<std::uint8_t> KeptSettings(PlaybackProgram& p) {
+  std::vector<std::uint8_t> kept;
+  if (!p.fileOpen) return kept;
+  const std::vector<std::uint8_t> image = ImageWithView(p.file, CurrentSavedView(p));
+  if (image.size() < DATA_FILE_HEADER_BYTES) return kept;
+  // The bits of byte 65 the edition keeps for the recording (a card recording's state) are the
+  // instrument's, not the user's.
+  const std::uint8_t recordingBits = EditionOf(p.file).keptDisplayBits65(p.file);
+  for (const SettingBits& b : kHeaderSettings) {
+    kept.push_back(image[b.offset] & b.mask & (b.offset == 65 ? ~recordingBits : 0xFF));
+  }
+  kept.insert(kept.end(), image.begin() + kStripChannelsAt, image.begin() + kStripChannelsAt + kStripChannelBytes);
+  for (unsigned i = 0; i < p.file.N; ++i) {
+    const std::size_t at = DATA_FILE_HEADER_BYTES + CHANNEL_RECORD_BYTES * std::size_t{i};
+    if (at + kWrittenRecordBytes > image.size()) break;
+    kept.insert(kept.end(), image.begin() + static_cast<std::ptrdiff_t>(at),
+                image.begin() + static_cast<std::ptrdiff_t>(at + kWrittenRecordBytes));
+  }
+  return kept;
+}
+
+void RememberSettingsInFile(PlaybackProgram& p) { p.settingsInFile = KeptSettings(p); }
+
+bool SettingsChangedSinceSave(PlaybackProgram& p) { return p.fileOpen && KeptSettings(p) != p.settingsInFile; }
 
 void RememberFileCalibration(PlaybackProgram& p) {
   std::vector<std::uint8_t>& known = p.calibration.fileCalibration;
@@ -142,7 +202,11 @@ std::string CursorDateTimeText(PlaybackProgram& p) {
 
 int SaveViewedFile(PlaybackProgram& p) {
   if (!p.fileOpen) return 0;
-  if (p.edition->save) return p.edition->save(p);
+  if (p.edition->save) {
+    const int result = p.edition->save(p);
+    if (result == 0 && KeepsWhatIsSaved(p)) RememberSettingsInFile(p);
+    return result;
+  }
   const SavedView view = CurrentSavedView(p);
   SaveContext context;
   context.view = &view;
@@ -151,15 +215,22 @@ int SaveViewedFile(PlaybackProgram& p) {
   context.olderRateFromDecadeCode = p.olderRate.fromDecadeCode;
   TakeCalibrationSavedElsewhere(p);
   const int result = SaveDataFile(p.file, context);
-  if (result == 0) RememberFileCalibration(p);
+  if (result == 0) {
+    RememberFileCalibration(p);
+    if (KeepsWhatIsSaved(p)) RememberSettingsInFile(p);
+  }
   return result;
 }
 
 int SaveViewedCalibration(PlaybackProgram& p) {
   if (!p.fileOpen) return 0;
   TakeCalibrationSavedElsewhere(p);
+  // A current header's records are written only when the calibration was changed (an older
+  // header's calibration file holds no display scales).
+  const bool records = p.calibration.calibrationChanged && p.file.newHeader;
   const int result = SaveCalibration(p.file, p.calibration, p.file.calibrationFileName, CalibrationView{});
   if (result != 0) RememberFileCalibration(p);
+  if (result != 0 && records && KeepsWhatIsSaved(p)) RememberRecordsInFile(p);
   return result;
 }
 

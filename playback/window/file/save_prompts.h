@@ -4,7 +4,9 @@
 // in the parameter file.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "playback/window/program/program_state.h"
 #include "ui/base/win_types.h"
@@ -29,6 +31,18 @@ int SaveViewedCalibration(PlaybackProgram& p);
 // Remembers the channels' calibration as the file holds it now (at open): both saves above keep
 // what another window showing the file saves after that, on every channel not changed here.
 void RememberFileCalibration(PlaybackProgram& p);
+
+// The settings the user sets that a save of the viewed file keeps in its header: the screen
+// format, the display options, palette and readout kinds, the strips' channels, the spectrum's
+// readout and window, the lower pane, and the N channel records (display scale and offset,
+// calibration). Positions (cursor, time marker, compression, limit and active lines, the selected
+// strip, the spectrum's view), the window's size and the Scroll Lock key are left out: scrolling
+// and follow mode move them by themselves.
+std::vector<std::uint8_t> KeptSettings(PlaybackProgram& p);
+// Remembers KeptSettings as the viewed file now holds them (at open).
+void RememberSettingsInFile(PlaybackProgram& p);
+// A setting changed since the file last held it: leaving the file without a save loses it.
+bool SettingsChangedSinceSave(PlaybackProgram& p);
 
 // What Ctrl+Q types into a comment field: the date and time of the cursor's sample, in XY mode
 // of the sample under the crosshair (without the status line's "C: ").

@@ -183,6 +183,9 @@ struct PlaybackProgram {
   bool engineeringDialogOpen = false;
   ScaleUndo undo;
   CalibrationState calibration;
+  // The settings a save of the viewed file keeps (KeptSettings, save_prompts.h) as the file holds
+  // them: at open, and after each save that wrote them.
+  std::vector<std::uint8_t> settingsInFile;
   PrintOptions printOptions;                  // kept from start to end
   std::shared_ptr<ui::PrinterSetup> printerSetup;  // the printer chosen last
   std::string hardCopyComment;                 // printed in the hard copy's header

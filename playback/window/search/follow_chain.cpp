@@ -71,11 +71,12 @@ void AutoscrollAtEnd(PlaybackProgram& p, ui::HWND window) {
 
 void StartFollowChain(PlaybackProgram& p, ui::HWND window) {
   StopAutoscroll(p, window);
-  // A calibration typed into this recording, applied or still in the open Engineering Unit
+  // What the user set on this recording that a save keeps (calibration, channel scales, strips,
+  // screen format, display options), and a calibration still typed into the open Engineering Unit
   // Settings, would go with it unsaved: the user saves it, leaves it, or stays on the recording
-  // (Cancel, or a save that failed), which ends the chain here.
+  // (Cancel, or a save that failed), which ends the chain here. Nothing changed: no question.
   const bool typing = p.engineeringDialog != 0;
-  if ((p.calibration.calibrationChanged || typing) && AskToSaveChanges(p, window, SavePrompt::switchFile, 0) == 0) return;
+  if ((typing || SettingsChangedSinceSave(p)) && AskToSaveChanges(p, window, SavePrompt::switchFile, 0) == 0) return;
   p.followChain.previousStart = p.file.startTime();
   p.previousName = p.currentName;
   CloseDataFile(p);

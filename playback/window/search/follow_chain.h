@@ -18,7 +18,8 @@ inline constexpr int kFollowRetries = 20;
 // A line right found nothing more to the right while autoscroll runs.
 void AutoscrollAtEnd(PlaybackProgram& p, ui::HWND window);
 // Leaves the current recording for the next one: autoscroll stops, the file is closed, the
-// first wait starts. A changed calibration is offered for saving first; Cancel stays on the file.
+// first wait starts. A setting changed since the file last held it (or a calibration typed into
+// the open Engineering Unit Settings) is offered for saving first; Cancel stays on the file.
 void StartFollowChain(PlaybackProgram& p, ui::HWND window);
 // The follow timer: one attempt to open the next recording.
 void ContinueFollowChain(PlaybackProgram& p, ui::HWND window);

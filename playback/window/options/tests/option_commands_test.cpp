@@ -22,6 +22,7 @@
 #include "ui/draw/dib.h"
 #include "ui/tests/support/dialog_script.h"
 #include "ui/window/clipboard.h"
+#include "ui/window/controls.h"
 #include "ui/window/menu.h"
 #include "ui/window/messages.h"
 #include "ui/window/window.h"
@@ -263,19 +264,55 @@ TEST_F(OptionCommands, RefreshTakesTheScansAddedToARecordingStillBeingWritten) {
 // samples on every road that takes them, not with what the program read of the file's end before.
 TEST_F(OptionCommands, ScansAddedToARecordingShowTheirOwnSamplesOnEveryRoadThatTakesThem) {
   constexpr int kAdded = 100, kValue = 100;
+  // The recording grows by kAdded scans of kValue and a mark at scan 250, as the acquisition
+  // program writes them.
+  const auto grow = [] {
+    std::ofstream out("GROW.KVR", std::ios::binary | std::ios::app);
+    const std::vector<std::int16_t> more(kAdded * 2, 4 * kValue);
+    out.write(reinterpret_cast<const char*>(more.data()), static_cast<std::streamsize>(more.size() * 2));
+    std::ofstream kve("GROW.KVE", std::ios::binary | std::ios::app);
+    const std::int32_t mark[2] = {250, 25};
+    kve.write(reinterpret_cast<const char*>(mark), sizeof mark);
+  };
+  const auto save = [&](int answer) {
+    return [&, answer] {
+      grow();
+      host.answerBox(answer);  // "Is acquisition complete on this file?"
+      DoMenuCommand(p(), window, kCmdSave);
+    };
+  };
   const struct {
     const char* road;
     std::vector<std::string> arguments;
-    std::function<void()> take;
+    std::function<void()> growAndTake;
   } roads[] = {
-      {"Refresh", {"GROW.KVR"}, [&] { DoMenuCommand(p(), window, kCmdRefresh); }},
+      {"Refresh", {"GROW.KVR"}, [&] {
+         grow();
+         DoMenuCommand(p(), window, kCmdRefresh);
+       }},
       {"Event Markers with a mark the recording added", {"GROW.KVR"},
        [&] {
+         grow();
          host.scriptDialog(Script("EVENTBOX", {"Cancel"}));
          DoMenuCommand(p(), window, kCmdEventMarkers);
        }},
+      {"Ctrl+End in the Event Markers list while the recording grows", {"GROW.KVR"},
+       [&] {
+         host.scriptDialog("EVENTBOX:");
+         host.queueAction(grow);
+         host.queueAction([&] {
+           host.keyDown(ui::VK_CONTROL);
+           host.pressKey(ui::VK_END);
+           host.keyUp(ui::VK_CONTROL);
+         });
+         host.queueAction([&] { ui::UserClick(ui::GetDlgItem(host.dialogs().back().hwnd, ui::IDCANCEL)); });
+         DoMenuCommand(p(), window, kCmdEventMarkers);
+       }},
+      {"File Save, acquisition not complete", {"GROW.KVR"}, save(ui::IDNO)},
+      {"File Save, acquisition complete", {"GROW.KVR"}, save(ui::IDYES)},
       {"following it at the end of the data", {"-A", "GROW.KVR"},
        [&] {
+         grow();
          for (int i = 0; i < 5; ++i) {
            host.advance(static_cast<ui::DWORD>(p().autoscrollInterval));
            Pump();
@@ -296,15 +333,7 @@ TEST_F(OptionCommands, ScansAddedToARecordingShowTheirOwnSamplesOnEveryRoadThatT
       GoToSyncPosition(p(), window, scan);
       ASSERT_EQ(GetValueAtCursor(p(), 1), scan * 8 - 1600);
     }
-    {
-      std::ofstream out("GROW.KVR", std::ios::binary | std::ios::app);
-      const std::vector<std::int16_t> more(kAdded * 2, 4 * kValue);
-      out.write(reinterpret_cast<const char*>(more.data()), static_cast<std::streamsize>(more.size() * 2));
-      std::ofstream kve("GROW.KVE", std::ios::binary | std::ios::app);
-      const std::int32_t mark[2] = {250, 25};
-      kve.write(reinterpret_cast<const char*>(mark), sizeof mark);
-    }
-    road.take();
+    road.growAndTake();
     Pump();
     ASSERT_EQ(p().display.layout.lastScan, 200 + kAdded - 1);
     for (const std::int64_t scan : {200, 250, 299}) {

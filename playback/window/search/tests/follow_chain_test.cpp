@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 
@@ -342,6 +343,191 @@ TEST_F(FollowChainTest, ACalibrationChangedOnTheRecordingLeftIsSavedOrKeptAsTheU
     ui::DestroyWindow(window);
     Pump();
   }
+}
+
+// Follow mode leaves a recording by itself. A setting the user changed on it that File Save keeps
+// in the header (a channel's scale, the strips' channels, the screen format, the display options,
+// the palette) is asked about first, as the Open command asks: Save All puts it into the file, so
+// that the recording opened again shows it; No Save leaves the file as it was. Scrolling, moving
+// the cursor and selecting a strip change nothing worth a question.
+TEST_F(FollowChainTest, ASettingChangedOnTheRecordingLeftIsAskedAboutAndSaveAllKeepsIt) {
+  const Fixture first = StepFixture(400);
+  Fixture next = StepFixture(300);
+  next.startTime = first.startTime + 100;
+  const auto calibrate = [this] {
+    ChannelRecord r = ChannelRecordAt(p(), 0);
+    r.calSlope = 0.5;
+    StoreChannelRecord(p(), 0, r);
+    p().calibration.calibrationChanged = true;
+  };
+  const auto command = [&](int slot, ui::UINT id) {
+    return [this, slot, id] {
+      p().selectedSlot = slot;
+      DoMenuCommand(p(), window, id);
+    };
+  };
+  // A save of the question at an Open whose file dialog the user then cancels: the recording stays.
+  const auto savedAtOpen = [this](int button) {
+    host.scriptDialog(Script("SWFILEBOX", {Click(button)}));
+    host.answerFileDialog("");
+    DoMenuCommand(p(), window, kCmdOpen);
+  };
+  struct Shown {
+    double slope0;
+    float scale0, scale1;
+    bool grid, marker;
+    unsigned palette;
+    std::uint8_t strips;
+    int slot1Channel;
+  };
+  const auto shown = [this] {
+    return Shown{p().file.record(0).calSlope, p().file.record(0).displayScale, p().file.record(1).displayScale, p().display.grid.grid,
+                 p().timeMarkerOn, p().file.view.palette, p().file.field<std::uint8_t>(26),
+                 p().display.strips.slotChannel[1]};
+  };
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    std::optional<int> answer;  // the button of SWFILEBOX (none: no question expected)
+    std::function<bool(const Shown& before, const Shown& after)> kept;  // in FIRST.KVR opened again
+    std::function<void(std::string&)> stored = nullptr;  // changes FIRST.KVR's header as written
+  } cases[] = {
+      {"the cursor moved and a strip selected: no question",
+       [this] {
+         p().selectedSlot = 1;
+         GoToSyncPosition(p(), window, 100);
+       },
+       std::nullopt, [](const Shown& b, const Shown& a) { return a.scale1 == b.scale1 && a.grid == b.grid; }},
+      {"channel 2 grown", command(1, kCmdGrow), kSaveAll,
+       [](const Shown& b, const Shown& a) { return a.scale1 == 2 * b.scale1; }},
+      {"channel 1 inverted", command(0, kCmdInvert), kSaveAll,
+       [](const Shown& b, const Shown& a) { return a.scale0 == -b.scale0; }},
+      {"grids shown", command(0, kCmdGrids), kSaveAll, [](const Shown& b, const Shown& a) { return a.grid != b.grid; }},
+      {"time marker on", command(0, kCmdTimeMarker), kSaveAll,
+       [](const Shown& b, const Shown& a) { return a.marker != b.marker; }},
+      {"next palette", command(0, kCmdNextPalette), kSaveAll,
+       [](const Shown& b, const Shown& a) { return a.palette != b.palette; }},
+      {"one strip", command(0, kCmdFormat1), kSaveAll,
+       [](const Shown& b, const Shown& a) { return a.strips == 1 && b.strips == 2; }},
+      {"strip 2 shows channel 1",
+       [this] {
+         p().selectedSlot = 1;
+         DoMenuCommand(p(), window, kCmdAssignChannel);
+         ui::SendMessage(window, ui::WM_CHAR, '1', 0);
+         Pump();
+       },
+       kSaveAll, [](const Shown& b, const Shown& a) { return a.slot1Channel == 0 && b.slot1Channel == 1; }},
+      {"channel 2 grown, left without a save", command(1, kCmdGrow), kNoSave,
+       [](const Shown& b, const Shown& a) { return a.scale1 == b.scale1; }},
+      {"channel 2 grown and saved already: no question",
+       [=] {
+         command(1, kCmdGrow)();
+         savedAtOpen(kSaveAll);
+       },
+       std::nullopt, [](const Shown& b, const Shown& a) { return a.scale1 == 2 * b.scale1; }},
+      {"channel 1 calibrated and its calibration saved already: no question",
+       [=] {
+         calibrate();
+         savedAtOpen(kSaveCalibration);
+       },
+       std::nullopt, [](const Shown&, const Shown& a) { return a.slope0 == 0.5; }},
+      {"channel 1 calibrated, then channel 2 grown after Save Calibration", [=] {
+         calibrate();
+         savedAtOpen(kSaveCalibration);
+         command(1, kCmdGrow)();
+       },
+       kSaveAll, [](const Shown& b, const Shown& a) { return a.slope0 == 0.5 && a.scale1 == 2 * b.scale1; }},
+      {"stored with a lower pane (XY), nothing changed: no question", [] {}, std::nullopt,
+       [](const Shown& b, const Shown& a) { return a.scale1 == b.scale1; },
+       [](std::string& bytes) { PutLe<std::uint16_t>(bytes, 108, 6); }},
+      {"stored with a spectrum in its lower pane, nothing changed: no question", [] {}, std::nullopt,
+       [](const Shown& b, const Shown& a) { return a.scale1 == b.scale1; },
+       [](std::string& bytes) {
+         PutLe<std::uint16_t>(bytes, 102, 0x2000);               // windowed
+         PutLe<std::uint16_t>(bytes, 104, 1 << 4 | 3);           // smoothing 1, view code 3
+         PutLe<std::uint16_t>(bytes, 108, 6);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteParameterFile();
+    std::string bytes = FixtureBytes(first);
+    if (c.stored) c.stored(bytes);
+    WriteBytes("FIRST.KVR", bytes);
+    ASSERT_NE(Start({"FIRST.KVR"}), 0u);
+    const Shown before = shown();
+    WriteFixture("NEXT.KVR", next);
+    std::ofstream("AUTORCRD.INI", std::ios::binary) << "NEXT.KVR\r\n";
+    ASSERT_NE(Start({"-A", "FIRST.KVR"}), 0u);
+    p().chainFlag = 0;
+    c.change();
+    Pump();
+    if (c.answer) host.scriptDialog(Script("SWFILEBOX", {Click(*c.answer)}));
+    const std::size_t dialogs = host.dialogs().size();
+    DoMenuCommand(p(), window, kCmdAutoscrollRight);
+    for (int i = 0; i < 100 && p().autoscroll != 0; ++i) {
+      host.advance(static_cast<ui::DWORD>(p().autoscrollInterval));
+      Pump();
+    }
+    ASSERT_EQ(host.dialogs().size(), dialogs + (c.answer ? 1 : 0));
+    if (c.answer) {
+      EXPECT_EQ(host.dialogs().back().name, "SWFILEBOX");
+    }
+    EXPECT_FALSE(p().fileOpen) << "the recording is left";
+    host.advance(kFollowFirstWait);
+    Pump();
+    EXPECT_EQ(ui::GetWindowText(window), "KIVREL - NEXT.KVR");
+    ASSERT_NE(Start({"FIRST.KVR"}), 0u);
+    EXPECT_TRUE(c.kept(before, shown())) << "FIRST.KVR opened again";
+    ui::DestroyWindow(window);
+    Pump();
+  }
+}
+
+// A File Save while the acquisition program still writes the recording (answered "not complete")
+// stores the view in a header that the acquisition program writes anew when it closes the file:
+// what the user changed is then not in the file, and follow mode asks before it leaves it.
+TEST_F(FollowChainTest, SettingsSavedWhileTheRecordingWasWrittenAreAskedAboutOnceItIsClosed) {
+  Fixture whole = StepFixture(400);
+  whole.annotations = {"", ""};
+  Fixture next = StepFixture(300);
+  next.startTime = whole.startTime + 100;
+  for (const char* side : {"FIRST.KVE", "FIRST.KVN", "FIRST.KVU"}) std::filesystem::remove(side);
+  WriteParameterFile();
+  WriteFixture("NEXT.KVR", next);
+  std::ofstream("AUTORCRD.INI", std::ios::binary) << "NEXT.KVR\r\n";
+  Fixture written = whole;
+  written.samples.resize(2u * 200);
+  written.annotations.clear();
+  written.unfinished = true;
+  written.sideFiles = true;
+  WriteFixture("FIRST.KVR", written);
+  ASSERT_NE(Start({"-A", "FIRST.KVR"}), 0u);
+  const float scale = p().file.record(1).displayScale;
+  p().selectedSlot = 1;
+  DoMenuCommand(p(), window, kCmdGrow);
+  host.answerBox(ui::IDNO);  // "Is acquisition complete on this file?"
+  DoMenuCommand(p(), window, kCmdSave);
+  Pump();
+  ASSERT_TRUE(p().file.unfinished());
+  // The acquisition program closes the recording with its own header.
+  for (const char* side : {"FIRST.KVE", "FIRST.KVN", "FIRST.KVU"}) std::filesystem::remove(side);
+  WriteFixture("FIRST.KVR", whole);
+  host.scriptDialog(Script("SWFILEBOX", {Click(kSaveAll)}));
+  const std::size_t dialogs = host.dialogs().size();
+  DoMenuCommand(p(), window, kCmdAutoscrollRight);
+  for (int i = 0; i < 400 && p().autoscroll != 0; ++i) {
+    host.advance(static_cast<ui::DWORD>(p().autoscrollInterval));
+    Pump();
+  }
+  ASSERT_EQ(host.dialogs().size(), dialogs + 1) << "asked before the recording is left";
+  EXPECT_EQ(host.dialogs().back().name, "SWFILEBOX");
+  host.advance(kFollowFirstWait);
+  Pump();
+  EXPECT_EQ(ui::GetWindowText(window), "KIVREL - NEXT.KVR");
+  ASSERT_NE(Start({"FIRST.KVR"}), 0u);
+  EXPECT_EQ(p().file.record(1).displayScale, 2 * scale) << "FIRST.KVR opened again shows channel 2 grown";
+  EXPECT_EQ(p().display.layout.lastScan, 399);
 }
 
 }  // namespace
