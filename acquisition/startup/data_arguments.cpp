@@ -88,6 +88,11 @@ std::string SearchFile(const std::string& name) {
   return std::filesystem::is_regular_file(name, ec) ? name : "";
 }
 
+bool EmptyFile(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::file_size(path, ec) == 0 && !ec;
+}
+
 bool CanOpen(const std::string& path, plat::FileAccess access) {
   plat::File file = plat::File::Open(path, access, plat::FileShare::Read, plat::FileDisposition::OpenExisting);
   return static_cast<bool>(file);
@@ -220,12 +225,11 @@ int ApplyDataArguments(ProgramState& s, ui::HWND window) {
     numbering.openNewFileOnFull = (options & AcquisitionOption::openNewFileOnFull) != 0;
     numbering.recordNextFileOnFull = (options & AcquisitionOption::recordNextFileOnFull) != 0;
     numbering.fileNumberLimit = s.parameterFile.block.fileNumberLimit;
-    NextFileName(*name, numbering);
-    // Without Record Next File on Full the user asked for no file to be written over: the
-    // number goes on to one that no file has yet. A name with none left is taken as a file
-    // named directly (appended to, or written anew only when the user says so).
+    // The last recording itself (a name that cannot step) and a name with no free number left
+    // are taken as files named directly: appended to (a killed one recovered), never written
+    // anew unasked.
     const auto taken = [](const std::string& n) { return !SearchFile(n).empty(); };
-    if (!numbering.recordNextFileOnFull && !SkipTakenNames(*name, numbering, taken)) s.data.autoName = false;
+    if (!NextAutoRecordName(*name, numbering, taken)) s.data.autoName = false;
     s.data.dataFile = *name;
   }
   // The header source: an existing data file named directly (it is appended to), else the
@@ -240,7 +244,9 @@ int ApplyDataArguments(ProgramState& s, ui::HWND window) {
     headerSource = s.data.referenceFile;
   } else {
     const std::string found = SearchFile(s.data.dataFile);
-    if (!found.empty() && !s.data.autoName) {
+    // A file that holds nothing (a kill while it was being created) is a new file: there is no
+    // header to append after or to check a size against.
+    if (!found.empty() && !s.data.autoName && !EmptyFile(found)) {
       // A name from "*" is always a file to create: an existing one is never opened here, so
       // that nothing is cut off before the recording asks about it.
       if (!CanOpen(found, plat::FileAccess::ReadWrite)) {
