@@ -8,6 +8,7 @@
 #include "acquisition/buffers/ring_layout.h"
 #include "acquisition/control/channel_configuration.h"
 #include "acquisition/control/rate_setup.h"
+#include "acquisition/data_file/data_file.h"
 #include "acquisition/data_file/next_file_name.h"
 #include "acquisition/dialogs/file_size_dialog.h"
 #include "acquisition/display/display_geometry.h"
@@ -91,6 +92,18 @@ std::string SearchFile(const std::string& name) {
 bool EmptyFile(const std::string& path) {
   std::error_code ec;
   return std::filesystem::file_size(path, ec) == 0 && !ec;
+}
+
+// A recording killed before its first scan reached it: its header and nothing recorded.
+bool RecordingWithoutScan(const std::string& path) {
+  plat::File file = plat::File::Open(path, plat::FileAccess::Read, plat::FileShare::ReadWrite,
+                                     plat::FileDisposition::OpenExisting);
+  const std::optional<DataFileImage> image = file ? ReadHeaderImage(file) : std::nullopt;
+  if (!image) return false;
+  const std::int64_t size = file.size();
+  const HeaderCheck check = CheckHeader(*image, static_cast<std::uint64_t>(size));
+  return check.valid && check.state == DataFileState::unfinished &&
+         static_cast<std::uint64_t>(size) < image->headerSize() + image->scanBytes();
 }
 
 bool CanOpen(const std::string& path, plat::FileAccess access) {
@@ -228,8 +241,11 @@ int ApplyDataArguments(ProgramState& s, ui::HWND window) {
     // The last recording itself (a name that cannot step) and a name with no free number left
     // are taken as files named directly: appended to (a killed one recovered), never written
     // anew unasked.
+    // The last recording killed before it held a scan has nothing to recover: it is recorded
+    // anew, as the next name would be.
+    const std::string last = *name;
     const auto taken = [](const std::string& n) { return !SearchFile(n).empty(); };
-    if (!NextAutoRecordName(*name, numbering, taken)) s.data.autoName = false;
+    if (!NextAutoRecordName(*name, numbering, taken)) s.data.autoName = *name == last && RecordingWithoutScan(last);
     s.data.dataFile = *name;
   }
   // The header source: an existing data file named directly (it is appended to), else the

@@ -90,6 +90,39 @@ TEST_F(RecordingRoad, AStartFromTheAutoRecordNameRecoversTheKilledRecordingItCom
   }
 }
 
+// The recording the "*" start comes back to was killed before its first scan reached the file:
+// nothing recorded is there to recover, and the start records it anew instead of ending on it.
+TEST_F(RecordingRoad, AStartFromTheAutoRecordNameRecordsAnewTheLastRecordingKilledBeforeItsFirstScan) {
+  WriteParameterFile(work_ / "DIZERARO.BIN", port_,
+                     AcquisitionOption::openNewFileOnFull | AcquisitionOption::recordNextFileOnFull, 0);
+  const std::string path = work_ / "DATA.KVR";
+  dataFile_ = path;
+  ASSERT_NO_FATAL_FAILURE(startProgram({"10000"}));
+  ASSERT_NO_FATAL_FAILURE(stopWriter());
+  command(kCmdRecord);
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
+    return recordingPathText(cb()) == path && atomicDiskWriterResult(cb()).load() == DiskWriterResult::pending;
+  })) << BoxRecord();
+  ASSERT_NO_FATAL_FAILURE(killProgram());
+  const test::ReadDataFile killed = test::ReadDataFileAt(path);
+  ASSERT_TRUE(killed.unfinished());
+  ASSERT_EQ(killed.scans.size(), 0u);
+  std::ofstream(work_ / "AUTORCRD.INI", std::ios::binary) << "DATA.KVR\r\n";
+
+  std::remove((work_ / "boxes.txt").c_str());
+  dataFile_ = "*";
+  ASSERT_NO_FATAL_FAILURE(startProgram({"10000", "-A"}));
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return recordingPathText(cb()) == path && flag(ControlFlag::RECORDING); }))
+      << BoxRecord();
+  waitWraps(1);
+  ASSERT_NO_FATAL_FAILURE(closeProgram());
+  ASSERT_NO_FATAL_FAILURE(waitInstanceGone());
+  const test::ReadDataFile f = test::ReadDataFileAt(path);
+  ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+  EXPECT_GT(f.scans.size(), 0u);
+  EXPECT_FALSE(boxSaid("No data was physically written")) << BoxRecord();
+}
+
 // A start told to record into a file whose header is not a data file's (a mistyped name, a "*"
 // name with no free number left) says so with message 93 and leaves the file as it was: the name
 // is not the data file, and Record asks for one. A file that holds nothing (a kill while it was
@@ -132,7 +165,9 @@ TEST_F(RecordingRoad, AStartNeverWritesOverAFileThatHoldsNoRecording) {
     }
     ASSERT_NO_FATAL_FAILURE(closeProgram());
     ASSERT_NO_FATAL_FAILURE(waitInstanceGone());
-    if (!c.bytes.empty()) EXPECT_TRUE(boxSaid("File " + path + " has an invalid header.")) << BoxRecord();
+    if (!c.bytes.empty()) {
+      EXPECT_TRUE(boxSaid("File " + path + " has an invalid header.")) << BoxRecord();
+    }
     if (c.recordedAnew) {
       const test::ReadDataFile f = test::ReadDataFileAt(path);
       EXPECT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
