@@ -31,6 +31,22 @@ void WriteParameterFile(const std::string& path, int port, std::uint16_t options
   kx::test::writeBytes(path, parameters);
 }
 
+// The recording road with a start from the name AUTORCRD.INI keeps.
+class StartFileChoice : public RecordingRoad {
+ protected:
+  // Starts the program with "* 10000 -A", waits until it records into `path`, lets the ring wrap
+  // once and ends the program.
+  void recordFromAutoRecordName(const std::string& path) {
+    dataFile_ = "*";
+    ASSERT_NO_FATAL_FAILURE(startProgram({"10000", "-A"}));
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return recordingPathText(cb()) == path && flag(ControlFlag::RECORDING); }))
+        << BoxRecord();
+    waitWraps(1);
+    ASSERT_NO_FATAL_FAILURE(closeProgram());
+    ASSERT_NO_FATAL_FAILURE(waitInstanceGone());
+  }
+};
+
 }  // namespace
 
 // With both "on Full" options a "*" start whose name cannot step to another one (no number to
@@ -38,7 +54,7 @@ void WriteParameterFile(const std::string& path, int port, std::uint16_t options
 // recorded, that recording is recovered and recorded on into, not written anew. The file keeps
 // the killed recording's scans at its start and its mark on its scan, and the recording after the
 // restart begins where the recovered scans end.
-TEST_F(RecordingRoad, AStartFromTheAutoRecordNameRecoversTheKilledRecordingItComesBackTo) {
+TEST_F(StartFileChoice, AStartFromTheAutoRecordNameRecoversTheKilledRecordingItComesBackTo) {
   struct Case {
     const char* label;
     const char* name;
@@ -64,13 +80,7 @@ TEST_F(RecordingRoad, AStartFromTheAutoRecordNameRecoversTheKilledRecordingItCom
     ASSERT_TRUE(killed.unfinished());
     ASSERT_GT(killed.scans.size(), 0u);
 
-    dataFile_ = "*";
-    ASSERT_NO_FATAL_FAILURE(startProgram({"10000", "-A"}));
-    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return recordingPathText(cb()) == path && flag(ControlFlag::RECORDING); }))
-        << BoxRecord();
-    waitWraps(1);
-    ASSERT_NO_FATAL_FAILURE(closeProgram());
-    ASSERT_NO_FATAL_FAILURE(waitInstanceGone());
+    ASSERT_NO_FATAL_FAILURE(recordFromAutoRecordName(path));
 
     const test::ReadDataFile f = test::ReadDataFileAt(path);
     ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
@@ -92,7 +102,7 @@ TEST_F(RecordingRoad, AStartFromTheAutoRecordNameRecoversTheKilledRecordingItCom
 
 // The recording the "*" start comes back to was killed before its first scan reached the file:
 // nothing recorded is there to recover, and the start records it anew instead of ending on it.
-TEST_F(RecordingRoad, AStartFromTheAutoRecordNameRecordsAnewTheLastRecordingKilledBeforeItsFirstScan) {
+TEST_F(StartFileChoice, AStartFromTheAutoRecordNameRecordsAnewTheLastRecordingKilledBeforeItsFirstScan) {
   WriteParameterFile(work_ / "DIZERARO.BIN", port_,
                      AcquisitionOption::openNewFileOnFull | AcquisitionOption::recordNextFileOnFull, 0);
   const std::string path = work_ / "DATA.KVR";
@@ -110,13 +120,7 @@ TEST_F(RecordingRoad, AStartFromTheAutoRecordNameRecordsAnewTheLastRecordingKill
   std::ofstream(work_ / "AUTORCRD.INI", std::ios::binary) << "DATA.KVR\r\n";
 
   std::remove((work_ / "boxes.txt").c_str());
-  dataFile_ = "*";
-  ASSERT_NO_FATAL_FAILURE(startProgram({"10000", "-A"}));
-  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return recordingPathText(cb()) == path && flag(ControlFlag::RECORDING); }))
-      << BoxRecord();
-  waitWraps(1);
-  ASSERT_NO_FATAL_FAILURE(closeProgram());
-  ASSERT_NO_FATAL_FAILURE(waitInstanceGone());
+  ASSERT_NO_FATAL_FAILURE(recordFromAutoRecordName(path));
   const test::ReadDataFile f = test::ReadDataFileAt(path);
   ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
   EXPECT_GT(f.scans.size(), 0u);
@@ -127,7 +131,7 @@ TEST_F(RecordingRoad, AStartFromTheAutoRecordNameRecordsAnewTheLastRecordingKill
 // name with no free number left) says so with message 93 and leaves the file as it was: the name
 // is not the data file, and Record asks for one. A file that holds nothing (a kill while it was
 // being created) is a new file: it is recorded, and does not keep the start from coming up.
-TEST_F(RecordingRoad, AStartNeverWritesOverAFileThatHoldsNoRecording) {
+TEST_F(StartFileChoice, AStartNeverWritesOverAFileThatHoldsNoRecording) {
   struct Case {
     const char* label;
     const char* name;
