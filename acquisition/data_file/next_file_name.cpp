@@ -89,4 +89,12 @@ bool SkipTakenNames(std::string& name, FileNameNumbering& numbering,
   return true;
 }
 
+bool NextAutoRecordName(std::string& name, FileNameNumbering& numbering,
+                        const std::function<bool(const std::string&)>& taken) {
+  const std::string last = name;
+  NextFileName(name, numbering);
+  if (name == last) return false;
+  return numbering.recordNextFileOnFull || SkipTakenNames(name, numbering, taken);
+}
+
 }  // namespace kx::acq

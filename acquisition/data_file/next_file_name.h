@@ -37,4 +37,13 @@ int NextFileName(std::string& name, FileNameNumbering& numbering);
 bool SkipTakenNames(std::string& name, FileNameNumbering& numbering,
                     const std::function<bool(const std::string&)>& taken);
 
+// The name a start with "*" records after `name`, the one AUTORCRD.INI keeps (the last recording
+// made): `name` becomes its next name. Without Record Next File on Full no file is to be written
+// over, so the number goes on past names a file already has. True when that name is a new file
+// to record; false when it is to be taken as a file named directly (appended to, never written
+// anew unasked): the step came back to the last recording itself (a name without a number to
+// count with both "on Full" options, a ring of one name), or no free name is left.
+bool NextAutoRecordName(std::string& name, FileNameNumbering& numbering,
+                        const std::function<bool(const std::string&)>& taken);
+
 }  // namespace kx::acq

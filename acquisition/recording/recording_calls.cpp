@@ -54,6 +54,9 @@ int ConfirmAppend(ProgramState& s, ui::HWND window, const std::string& path, boo
       return 0;
     case AppendHeader::invalid:
       WarnBoxS(window, RecordingText::invalidHeader, path);
+      // The file keeps what it holds: its name is no longer the data file, and Record asks for
+      // one instead of writing it anew.
+      s.data.dataFile.clear();
       return notAppended();
     case AppendHeader::packed:
       ErrorBox(window, kPackedFile);

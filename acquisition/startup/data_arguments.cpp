@@ -8,6 +8,7 @@
 #include "acquisition/buffers/ring_layout.h"
 #include "acquisition/control/channel_configuration.h"
 #include "acquisition/control/rate_setup.h"
+#include "acquisition/data_file/data_file.h"
 #include "acquisition/data_file/next_file_name.h"
 #include "acquisition/dialogs/file_size_dialog.h"
 #include "acquisition/display/display_geometry.h"
@@ -86,6 +87,23 @@ std::string SearchFile(const std::string& name) {
     return "";
   }
   return std::filesystem::is_regular_file(name, ec) ? name : "";
+}
+
+bool EmptyFile(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::file_size(path, ec) == 0 && !ec;
+}
+
+// A recording killed before its first scan reached it: its header and nothing recorded.
+bool RecordingWithoutScan(const std::string& path) {
+  plat::File file = plat::File::Open(path, plat::FileAccess::Read, plat::FileShare::ReadWrite,
+                                     plat::FileDisposition::OpenExisting);
+  const std::optional<DataFileImage> image = file ? ReadHeaderImage(file) : std::nullopt;
+  if (!image) return false;
+  const std::int64_t size = file.size();
+  const HeaderCheck check = CheckHeader(*image, static_cast<std::uint64_t>(size));
+  return check.valid && check.state == DataFileState::unfinished &&
+         static_cast<std::uint64_t>(size) < image->headerSize() + image->scanBytes();
 }
 
 bool CanOpen(const std::string& path, plat::FileAccess access) {
@@ -220,12 +238,14 @@ int ApplyDataArguments(ProgramState& s, ui::HWND window) {
     numbering.openNewFileOnFull = (options & AcquisitionOption::openNewFileOnFull) != 0;
     numbering.recordNextFileOnFull = (options & AcquisitionOption::recordNextFileOnFull) != 0;
     numbering.fileNumberLimit = s.parameterFile.block.fileNumberLimit;
-    NextFileName(*name, numbering);
-    // Without Record Next File on Full the user asked for no file to be written over: the
-    // number goes on to one that no file has yet. A name with none left is taken as a file
-    // named directly (appended to, or written anew only when the user says so).
+    // The last recording itself (a name that cannot step) and a name with no free number left
+    // are taken as files named directly: appended to (a killed one recovered), never written
+    // anew unasked.
+    // The last recording killed before it held a scan has nothing to recover: it is recorded
+    // anew, as the next name would be.
+    const std::string last = *name;
     const auto taken = [](const std::string& n) { return !SearchFile(n).empty(); };
-    if (!numbering.recordNextFileOnFull && !SkipTakenNames(*name, numbering, taken)) s.data.autoName = false;
+    if (!NextAutoRecordName(*name, numbering, taken)) s.data.autoName = *name == last && RecordingWithoutScan(last);
     s.data.dataFile = *name;
   }
   // The header source: an existing data file named directly (it is appended to), else the
@@ -240,7 +260,9 @@ int ApplyDataArguments(ProgramState& s, ui::HWND window) {
     headerSource = s.data.referenceFile;
   } else {
     const std::string found = SearchFile(s.data.dataFile);
-    if (!found.empty() && !s.data.autoName) {
+    // A file that holds nothing (a kill while it was being created) is a new file: there is no
+    // header to append after or to check a size against.
+    if (!found.empty() && !s.data.autoName && !EmptyFile(found)) {
       // A name from "*" is always a file to create: an existing one is never opened here, so
       // that nothing is cut off before the recording asks about it.
       if (!CanOpen(found, plat::FileAccess::ReadWrite)) {

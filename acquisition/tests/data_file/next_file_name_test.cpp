@@ -128,5 +128,39 @@ TEST(NextFileName, SkipTakenNamesGoesOnToAFreeName) {
   }
 }
 
+
+// The name a start with "*" records after the last recording's: a new file only when the step
+// leads away from the last recording (and, without Record Next File on Full, to a name no file
+// has); the last recording itself, or a name with no free number, is a file named directly.
+TEST(NextFileName, TheAutoRecordNameNeverComesBackToTheLastRecordingAsANewFile) {
+  struct Auto {
+    const char* label;
+    const char* kept;
+    bool openNew, recordNext;
+    std::uint32_t limit;
+    std::set<std::string> taken;
+    bool newFile;
+    const char* after;
+  };
+  for (const Auto& c : {
+           Auto{"both options, no number", "DATA.KVR", true, true, 0, {"DATA.KVR"}, false, "DATA.KVR"},
+           Auto{"both options, a ring of one name", "RUN0.KVR", true, true, 1, {"RUN0.KVR"}, false, "RUN0.KVR"},
+           Auto{"both options, the ring goes on over a file", "RUN1.KVR", true, true, 0, {"RUN1.KVR", "RUN2.KVR"}, true,
+                "RUN2.KVR"},
+           Auto{"Record Next File alone alternates over a file", "DATA1.KVR", false, true, 0, {"DATA1.KVR", "DATA2.KVR"},
+                true, "DATA2.KVR"},
+           Auto{"neither option passes over taken names", "RUN1.KVR", false, false, 0, {"RUN1.KVR", "RUN2.KVR"}, true,
+                "RUN3.KVR"},
+           Auto{"neither option, no number", "DATA.KVR", false, false, 0, {"DATA.KVR"}, false, "DATA.KVR"},
+           Auto{"no number and no file", "DATA.KVR", false, false, 0, {}, false, "DATA.KVR"},
+       }) {
+    SCOPED_TRACE(c.label);
+    std::string name = c.kept;
+    FileNameNumbering n{c.openNew, c.recordNext, c.limit, 1};
+    EXPECT_EQ(NextAutoRecordName(name, n, [&](const std::string& x) { return c.taken.count(x) != 0; }), c.newFile);
+    EXPECT_EQ(name, c.after);
+  }
+}
+
 }  // namespace
 }  // namespace kx::acq
