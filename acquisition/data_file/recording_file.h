@@ -16,8 +16,8 @@
 //            (unfinished or closing file) the side files are cut to what agrees with the samples
 //            (synced), the data file to whole scans (synced), the header set to "unfinished".
 //   comment  the text reaches .KVN and is synced before its reference can be written.
-// A new recording never replaces an existing file: the data file is created only when no file of
-// that name exists.
+// A new recording writes its file anew, whether or not one of that name exists: the start-up and
+// the Open dialog decide beforehand whether a name may be recorded over (or is appended to).
 #pragma once
 
 #include <cstdint>
