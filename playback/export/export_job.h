@@ -67,7 +67,7 @@ struct ExportJob {
   std::uint8_t displayOptions = 0;   // byte 782: bit 2 milliseconds, bit 7 fractional seconds
   std::uint8_t sheetOptions = 0;     // kSheet* bits
   unsigned markChannel = 0;          // byte 989: 1-based channel with a mark column, 0 none
-  int timeDecimals = 3;              // decimals of time displays
+  int timeDecimals = 3;              // decimals of the times from the start, in their unit
 
   // Texts of the format dialogs (OEM bytes).
   std::string headerComment;   // ASYST/EASYEST line 1; spreadsheet text 1

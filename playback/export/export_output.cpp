@@ -16,7 +16,7 @@ bool ExportOutput::Create(const std::string& path) {
 
 bool ExportOutput::Append(const std::string& path) {
   path_ = path;
-  file_ = plat::File::Open(path, plat::FileAccess::Write, plat::FileShare::None, plat::FileDisposition::OpenExisting);
+  file_ = plat::File::Open(path, plat::FileAccess::ReadWrite, plat::FileShare::None, plat::FileDisposition::OpenExisting);
   failed_ = !file_.isOpen() || file_.seek(0, plat::SeekFrom::End) < 0;
   used_ = 0;
   written_ = file_.isOpen() ? static_cast<std::uint64_t>(file_.size()) : 0;

@@ -17,7 +17,8 @@ class ExportOutput {
  public:
   // Creates the file at `path` (byte-exact); false when it cannot be created.
   bool Create(const std::string& path);
-  // Opens an existing file to append; false when it cannot be opened.
+  // Opens an existing file to append (readable, so that its last byte can be looked at); false
+  // when it cannot be opened.
   bool Append(const std::string& path);
 
   void Write(const void* bytes, std::size_t count) {

@@ -144,7 +144,8 @@ bool WriteSpreadsheet(OpenFileState& file, ExportRows& rows, ExportOutput& out, 
       std::int64_t stamp = -1, reported = -1;
       // The line reports one mark with its own comment: a reference is taken only when it
       // follows the mark the line reports.
-      std::optional<std::int32_t> comment;
+      EventMarkEntry comment = 0;
+      bool commented = false;
       bool lastMarkReported = false, stampSeen = false;
       std::uint32_t number = 0;
       while (true) {
@@ -172,7 +173,7 @@ bool WriteSpreadsheet(OpenFileState& file, ExportRows& rows, ExportOutput& out, 
           } else {
             number = counter - 1;
             reported = e;
-            comment.reset();
+            commented = false;
             marked = true;
             state = kStampExpected;
           }
@@ -182,13 +183,14 @@ bool WriteSpreadsheet(OpenFileState& file, ExportRows& rows, ExportOutput& out, 
           if (lastMarkReported) {
             number = counter;
             reported = -static_cast<std::int64_t>(e);
-            comment.reset();
+            commented = false;
             marked = true;
           }
           ++counter;
           state = kNone;
         } else if (lastMarkReported) {
           comment = e;
+          commented = true;
         }
         ++entry;
       }
@@ -197,9 +199,9 @@ bool WriteSpreadsheet(OpenFileState& file, ExportRows& rows, ExportOutput& out, 
         const std::uint64_t time = stampSeen ? static_cast<std::uint64_t>(stamp) << 32
                                              : EditionSampleTime(file, positions, reported * N);
         line += DateTimeCells(time, false, D);
-        if (comment) {
+        if (commented) {
           // A text that cannot be read is reported and its cell left out.
-          if (const std::optional<std::string> text = CommentTextOrReport(file, *comment, commentFailureReported))
+          if (const std::optional<std::string> text = CommentTextOrReport(file, comment, commentFailureReported))
             line += D + Quoted(ForSheet(text->substr(0, std::min(text->find('\0'), std::size_t(39)))));
         }
       }

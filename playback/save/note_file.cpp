@@ -73,7 +73,8 @@ std::string NoteValueLine(const NoteValues& values, const NoteOptions& options) 
   std::vector<std::string> fields;
   fields.push_back(NoteFixedField(values.timeDecimals, values.cursorSeconds * fromStart, lower));
   fields.push_back(values.markerToCursorSeconds
-                       ? NoteFixedField(values.timeDecimals, *values.markerToCursorSeconds * fromMarker, lower)
+                       ? NoteFixedField(values.markerTimeDecimals.value_or(values.timeDecimals),
+                                        *values.markerToCursorSeconds * fromMarker, lower)
                        : std::string(".0000000000"));
   for (double v : values.channels) fields.push_back(NoteExponentialField(v, lower));
   const char delimiter = NoteDelimiter(options.delimiter);

@@ -41,7 +41,8 @@ struct NoteValues {
   double cursorSeconds = 0;                  // cursor scan x sample interval
   std::optional<double> markerToCursorSeconds;  // none while the time marker is off
   std::vector<double> channels;              // engineering units of every displayed channel
-  int timeDecimals = 3;
+  int timeDecimals = 3;                      // of the cursor's time, in its unit
+  std::optional<int> markerTimeDecimals;     // of the time from the marker in its unit (none: the same)
 };
 
 inline constexpr std::size_t kNoteFieldWidth = 11;

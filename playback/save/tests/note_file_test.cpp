@@ -44,8 +44,8 @@ TEST(NoteFields, FixedFieldsAreElevenCharactersOrExponential) {
 
 TEST(NoteFields, LinesOfOneFileHaveEqualWidths) {
   NoteOptions options;
-  NoteValues a{2.5, 1.25, {1.0, -3.5e-7, 1.5e-300}, 4};
-  NoteValues b{123.4, std::nullopt, {-1e20, 0.0, 42.0}, 4};
+  NoteValues a{2.5, 1.25, {1.0, -3.5e-7, 1.5e-300}, 4, std::nullopt};
+  NoteValues b{123.4, std::nullopt, {-1e20, 0.0, 42.0}, 4, std::nullopt};
   const std::string first = NoteValueLine(a, options), second = NoteValueLine(b, options);
   EXPECT_EQ(first.size(), 12u * 5 - 1 + 2);
   EXPECT_EQ(second.size(), first.size());
@@ -75,7 +75,7 @@ TEST_F(SaveTest, NotesAreAppendedAndTheFileEndsWithByte26) {
   EXPECT_NE(NotepadAnnotation(note, options, NoteValues{}, std::nullopt, 0), 0) << "no file chosen yet";
   WriteBytes("notes.txt", "earlier\r\n");
   ASSERT_EQ(ChooseNoteFile(note, "notes.txt", 0), 0);
-  const NoteValues values{0.5, std::nullopt, {1.0}, 4};
+  const NoteValues values{0.5, std::nullopt, {1.0}, 4, std::nullopt};
   ASSERT_EQ(NotepadAnnotation(note, options, values, std::nullopt, 0), 0);
   ASSERT_EQ(NotepadAnnotation(note, options, values, std::string("check"), 0), 0);
   CloseNoteFile(note, options, 0);
@@ -95,7 +95,7 @@ TEST_F(SaveTest, AFailedNoteWriteClosesTheNoteFile) {
   calls.pwrite = [](int, const void*, size_t, int64_t) -> long { return errno = ENOSPC, -1; };
   {
     plat::ScopedSyscalls faults(calls);
-    EXPECT_EQ(NotepadAnnotation(note, NoteOptions{}, NoteValues{1, 0.5, {2}, 3}, std::nullopt, 0), 1);
+    EXPECT_EQ(NotepadAnnotation(note, NoteOptions{}, NoteValues{1, 0.5, {2}, 3, std::nullopt}, std::nullopt, 0), 1);
   }
   EXPECT_FALSE(note.open);
   EXPECT_EQ(LastBox(), "Cannot write notes.txt.");
@@ -107,7 +107,7 @@ TEST_F(SaveTest, ANoteCutShortByAFullDiskLeavesOnlyWholeLines) {
   NoteFileState note;
   WriteBytes("notes.txt", "earlier\r\n");
   ASSERT_EQ(ChooseNoteFile(note, "notes.txt", 0), 0);
-  const NoteValues values{0.5, std::nullopt, {1.0, 2.0}, 4};
+  const NoteValues values{0.5, std::nullopt, {1.0, 2.0}, 4, std::nullopt};
   const std::string line = NoteValueLine(values, NoteOptions{});
   rlimit saved{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -147,7 +147,7 @@ TEST_F(SaveTest, TwoWindowsSharingANoteFileLeaveOneEndByteAtItsEnd) {
         continue;
       }
       if (!w.open) { ASSERT_EQ(ChooseNoteFile(w, "shared.txt", 0), 0); }
-      const NoteValues values{0.5 * ++taken, std::nullopt, {static_cast<double>(taken)}, 4};
+      const NoteValues values{0.5 * ++taken, std::nullopt, {static_cast<double>(taken)}, 4, std::nullopt};
       const std::optional<std::string> comment =
           taken % 2 ? std::optional<std::string>("note " + std::to_string(taken)) : std::nullopt;
       ASSERT_EQ(NotepadAnnotation(w, options, values, comment, 0), 0);
@@ -164,7 +164,7 @@ TEST_F(SaveTest, TwoWindowsSharingANoteFileLeaveOneEndByteAtItsEnd) {
 TEST_F(SaveTest, ANoteAfterALineWithoutItsEndStartsALineOfItsOwn) {
   NoteOptions options;
   options.options = 0x01;
-  const NoteValues values{0.5, 0.25, {1.0, 2.0}, 4};
+  const NoteValues values{0.5, 0.25, {1.0, 2.0}, 4, std::nullopt};
   const std::string line = NoteValueLine(values, options);
   const struct {
     const char* found;

@@ -164,7 +164,8 @@ ExportJob ViewExportJob(PlaybackProgram& p, const SavedView& view) {
   job.displayOptions = p.parameters.displayOptions;
   job.sheetOptions = p.sheet.options;
   job.markChannel = p.sheet.markChannel;
-  job.timeDecimals = p.timeDecimals;
+  // The export's times from the start are in their own unit (seconds beside minutes and seconds).
+  job.timeDecimals = p.timeFromStartDecimals;
   job.view = &view;
   job.calibration = &p.calibration;
   job.calibrationFromFile = CalibrationFromFile(p);
@@ -282,7 +283,10 @@ void NoteCommand(PlaybackProgram& p, ui::HWND window, bool commented) {
   // In seconds: the line's writer turns them into milliseconds when the time option asks for it.
   const double interval = p.file.sampleInterval();
   NoteValues values;
-  values.timeDecimals = p.timeDecimals;
+  // Each time with the decimals of its unit: the cursor's from the start as the files count it
+  // (seconds beside minutes and seconds), the one from the marker as the status line shows it.
+  values.timeDecimals = p.timeFromStartDecimals;
+  values.markerTimeDecimals = p.timeDecimals;
   const std::int64_t cursor = ComputeCursorOffset(p.display);
   values.cursorSeconds = static_cast<double>(cursor / channels) * interval;
   if (p.timeMarkerOn)

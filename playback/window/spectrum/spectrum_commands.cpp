@@ -10,6 +10,7 @@
 
 #include "playback/export/convert_driver.h"
 #include "playback/export/export_output.h"
+#include "playback/export/export_writers.h"
 #include "playback/file/message_boxes.h"
 #include "playback/file/sample_reader.h"
 #include "playback/marks/readout_text.h"
@@ -18,6 +19,7 @@
 #include "playback/spectrum/spectrum_painter.h"
 #include "playback/spectrum/spectrum_power.h"
 #include "playback/spectrum/spectrum_readouts.h"
+#include "playback/text/line_start.h"
 #include "playback/text/time_unit.h"
 #include "playback/window/program/command_ids.h"
 #include "playback/window/program/file_names.h"
@@ -205,8 +207,12 @@ void OutputFrequencyData(PlaybackProgram& p, ui::HWND window) {
     MessageByIdWithText(window, PbString::cannotOpen, name);
     return;
   }
+  // The file is text as the program's other text files are: every line ends in CR LF, and rows
+  // added to a file whose last line was left without its end (a full disk, a kill, another
+  // program) start a line of their own, the earlier text kept as it was.
+  if (!context.overwrite) out.Write(LineBreakBeforeAppend(FileByteAt(out.file(), std::int64_t(out.written()) - 1)));
   const int result = WriteFrequencyFile(s, settings, [&](std::string_view text) {
-    out.Write(text);
+    WriteTextLines(out, text);
     return !out.failed();
   });
   if (result != 0 || !out.Flush()) MessageByIdWithText(window, kMsgCannotWrite, name);

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "acquisition/tests/support/data_file_reader.h"
+#include "playback/export/export_job.h"
 #include "playback/export/file_name_dialog.h"
 #include "playback/file/data_file_open.h"
 #include "playback/window/program/command_ids.h"
@@ -48,8 +49,8 @@ std::string ReadAll(const std::string& path) {
 class SaveAsCommands : public WindowRig {
  protected:
   // The parameter file with the Save As choice (byte 935) and the options byte 951.
-  static void WriteParameters(std::uint8_t choice, std::uint8_t byte951 = 0x80) {
-    WriteParameterFile(byte951);
+  static void WriteParameters(std::uint8_t choice, std::uint8_t byte951 = 0x80, std::uint8_t byte782 = 0) {
+    WriteParameterFile(byte951, byte782);
     std::fstream f("DIZERARO.BIN", std::ios::binary | std::ios::in | std::ios::out);
     f.seekp(935);
     f.put(static_cast<char>(choice));
@@ -237,6 +238,42 @@ TEST_F(SaveAsCommands, TheDadispDialogsAnnotationChoiceNamesTheSeriesOfThatExpor
   }
 }
 
+// The spreadsheet's Relative Time column tells each line's time from the range's first scan in
+// the unit its heading names, finely enough to tell the lines apart, under every display time
+// setting: milliseconds while the display shows them, seconds beside minutes and seconds.
+TEST_F(SaveAsCommands, TheSpreadsheetsTimeColumnTellsEachLinesTimeInTheUnitItNames) {
+  Fixture f = Recording();
+  f.sampleInterval = 0.004;  // 250 scans a second
+  WriteFixture("REC.KVR", f);
+  const struct {
+    std::uint8_t byte782;
+    const char* unit;
+  } cases[] = {{0x00, "sec"}, {0x04, "msec"}, {0x10, "sec"}, {0x14, "sec"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "byte 782 " << int(c.byte782));
+    WriteParameters(0x05, 0x80, c.byte782);
+    ASSERT_NO_FATAL_FAILURE(OpenWithCursorAtTheEnd("REC.KVR"));
+    p().parameters.exportOptions = kSheetRelativeTime | kSheetUnits;
+    host.answerFileDialog(fs::absolute("OUT.CSV").string());
+    host.scriptDialog(Script("LOTUSBOX", {"OK"}));
+    DoMenuCommand(p(), window, kCmdSaveAs);
+    EXPECT_TRUE(host.boxes().empty()) << LastBox();
+    std::vector<std::string> lines;
+    std::stringstream text(ReadAll("OUT.CSV"));
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 1u + 400u);
+    EXPECT_EQ(lines[0].substr(0, lines[0].find(',')), std::string("\"") + c.unit + "\"");
+    const double unit = std::string(c.unit) == "msec" ? 1000.0 : 1.0;
+    for (int j = 0; j < 400; ++j) {
+      const double seconds = std::stod(lines[std::size_t(j) + 1]) / unit;
+      ASSERT_NEAR(seconds, j * 0.004, 0.002) << "line " << j << ": " << lines[std::size_t(j) + 1];
+    }
+    ui::DestroyWindow(window);
+    Pump();
+    fs::remove("OUT.CSV");
+  }
+}
+
 // While a range is converted a progress bar (child 2) spans the status line with the export's
 // rows as its range; it is gone afterwards. Seen while the truncation warning of an EASYEST file
 // of 16-bit points (at most 65536 of them) is shown, that is while the file is being written.
@@ -341,7 +378,8 @@ TEST_F(SaveAsCommands, TheNoteFileEndsWithByte26WhenTheSessionEnds) {
 // A note holds every displayed channel's value at the cursor in channel order, however many strips
 // show which channels, and its times in the units the status line shows them in: the time option
 // (byte 782 bit 2) chooses milliseconds, but the cursor's time from the start stays in seconds
-// while minutes and seconds are shown (bit 4); the time from the marker follows bit 2 alone.
+// while minutes and seconds are shown (bit 4); the time from the marker follows bit 2 alone. Each
+// keeps the decimals of its own unit.
 TEST_F(SaveAsCommands, ANoteHoldsEveryChannelInChannelOrderAndItsTimesInTheChosenUnit) {
   Fixture f;
   f.channels = 3;
@@ -355,12 +393,15 @@ TEST_F(SaveAsCommands, ANoteHoldsEveryChannelInChannelOrderAndItsTimesInTheChose
     const char* what;
     std::uint8_t byte782;
     std::vector<int> slots;  // the channels the waveform slots show
+    int scan;                // the cursor's
     double cursorTime;       // the first field
     double markerTime;       // the second
   } cases[] = {
-      {"one strip, seconds", 0x00, {0}, 25.0, 25.0},
-      {"slots 3, 3, 1, milliseconds", 0x04, {2, 2, 0}, 25000.0, 25000.0},
-      {"milliseconds, minutes and seconds shown", 0x14, {0}, 25.0, 25000.0},
+      {"one strip, seconds", 0x00, {0}, 250, 25.0, 25.0},
+      {"slots 3, 3, 1, milliseconds", 0x04, {2, 2, 0}, 250, 25000.0, 25000.0},
+      {"milliseconds, minutes and seconds shown", 0x14, {0}, 250, 25.0, 25000.0},
+      {"the same between whole seconds", 0x14, {0}, 251, 25.1, 25100.0},
+      {"seconds between whole seconds", 0x00, {0}, 251, 25.1, 25.1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -369,8 +410,8 @@ TEST_F(SaveAsCommands, ANoteHoldsEveryChannelInChannelOrderAndItsTimesInTheChose
     StripLayout& strips = p().display.strips;
     strips.slots = static_cast<int>(c.slots.size());
     for (std::size_t k = 0; k < c.slots.size(); ++k) strips.slotChannel[k] = c.slots[k];
-    GoToSyncPosition(p(), window, 250);
-    ASSERT_EQ(CursorScan(p()), 250);
+    GoToSyncPosition(p(), window, c.scan);
+    ASSERT_EQ(CursorScan(p()), c.scan);
     host.answerFileDialog(fs::absolute("NOTES.TXT").string());
     DoMenuCommand(p(), window, kCmdNote);
     EXPECT_TRUE(host.boxes().empty()) << LastBox();

@@ -52,6 +52,30 @@ constexpr int kScans = 4096;
 constexpr int kPeriod = 32;      // scans per cycle of channel 0
 constexpr int kAmplitude = 1000;  // counts
 
+// The whole bytes of a file.
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The lines of a frequency file, each ended by CR LF as the program's text files are; a line
+// ended otherwise is a failure.
+std::vector<std::string> FrqLines(const std::string& path) {
+  const std::string text = FileBytes(path);
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find("\r\n", at);
+    const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (end == std::string::npos || line.find_first_of("\r\n") != std::string::npos) {
+      ADD_FAILURE() << path << ": a line not ended by CR LF: " << ::testing::PrintToString(line.substr(0, 60));
+      break;
+    }
+    lines.push_back(line);
+    at = end + 2;
+  }
+  return lines;
+}
+
 class SpectrumCommands : public WindowRig {
  protected:
   // Channel 0 a sinusoid of kAmplitude counts and kPeriod scans, channel 1 a ramp.
@@ -246,7 +270,7 @@ TEST_F(SpectrumCommands, AnExpandedDftTakesTheScansBetweenTheLimitLines) {
     host.scriptDialog(Script("FRQTYPBOX", {Pick(kSpectrumTypeList, 0), "OK"}));
     DoMenuCommand(p(), window, kCmdOutputFrqData);
     Pump();
-    const std::vector<std::string> lines = Lines(name);
+    const std::vector<std::string> lines = FrqLines(name);
     ASSERT_GT(lines.size(), 12u) << LastBox();
     const auto time = [&](const std::string& line) { return std::stod(line.substr(line.find('=') + 1)); };
     EXPECT_NEAR(time(lines[2]), double(leftScan) * 0.1, 1e-6) << lines[2];
@@ -589,7 +613,7 @@ TEST_F(SpectrumCommands, OutputFrqDataWritesTheFrequencyFileNamedInTheSaveDialog
   host.scriptDialog(Script("FRQTYPBOX", {Pick(kSpectrumTypeList, 0), "OK"}));
   DoMenuCommand(p(), window, kCmdOutputFrqData);
   Pump();
-  const std::vector<std::string> lines = Lines("SINE.FRQ");
+  const std::vector<std::string> lines = FrqLines("SINE.FRQ");
   ASSERT_GT(lines.size(), 12u) << LastBox();
   EXPECT_EQ(lines[0], "FILE = SINE.KVR");
   EXPECT_EQ(lines[1], "CHANNEL = 1");
@@ -609,7 +633,7 @@ TEST_F(SpectrumCommands, OutputFrqDataWritesTheFrequencyFileNamedInTheSaveDialog
   host.scriptDialog(Script("FRQTYPBOX", {"Cancel"}));
   DoMenuCommand(p(), window, kCmdOutputFrqData);
   Pump();
-  EXPECT_TRUE(Lines("OTHER.FRQ").empty());
+  EXPECT_TRUE(FileBytes("OTHER.FRQ").empty());
 }
 
 // Under every display time setting the file's points lie at the times of scans 0, 128 and 255 in
@@ -628,7 +652,7 @@ TEST_F(SpectrumCommands, TheFrequencyFilesTimesAreInTheUnitTheStatusLineStates) 
     host.scriptDialog(Script("FRQTYPBOX", {Pick(kSpectrumTypeList, 1), "OK"}));
     DoMenuCommand(p(), window, kCmdOutputFrqData);
     Pump();
-    const std::vector<std::string> lines = Lines(name);
+    const std::vector<std::string> lines = FrqLines(name);
     ASSERT_GT(lines.size(), 5u) << LastBox();
     const struct {
       std::size_t line;
@@ -687,7 +711,7 @@ TEST_F(SpectrumCommands, OutputFrqDataNeverWritesOverAFileAnotherWindowShows) {
   host.scriptDialog(Script("FRQTYPBOX", {"OK"}));
   DoMenuCommand(p(), window, kCmdOutputFrqData);
   Pump();
-  EXPECT_EQ(Lines("OTHER.KVR").size(), 11u + 129u) << LastBox();
+  EXPECT_EQ(FrqLines("OTHER.KVR").size(), 11u + 129u) << LastBox();
 }
 
 TEST_F(SpectrumCommands, OutputFrqDataAppendsOnNoAndOffersTheRememberedExtension) {
@@ -705,7 +729,7 @@ TEST_F(SpectrumCommands, OutputFrqDataAppendsOnNoAndOffersTheRememberedExtension
     Pump();
   };
   output();
-  const std::size_t one = Lines("SINE.FRQ").size();
+  const std::size_t one = FrqLines("SINE.FRQ").size();
   ASSERT_EQ(one, 11u + 129u) << LastBox();
   ASSERT_GE(host.fileDialogs().back().request.filters.size(), 2u);
   EXPECT_EQ(host.fileDialogs().back().request.filters[1].first, "Frequency Files (*.DAT)");
@@ -726,11 +750,52 @@ TEST_F(SpectrumCommands, OutputFrqDataAppendsOnNoAndOffersTheRememberedExtension
     const std::size_t boxes = host.boxes().size();
     if (c.answer) host.answerBox(c.answer);
     output();
-    EXPECT_EQ(Lines("SINE.FRQ").size(), c.copies * one);
+    EXPECT_EQ(FrqLines("SINE.FRQ").size(), c.copies * one);
     ASSERT_EQ(host.boxes().size(), boxes + (c.answer ? 1 : 0));
     if (!c.answer) continue;
     EXPECT_EQ(LastBox(), "File already exists! Is it OK to destroy?\nClick Yes to overwrite, No to append.");
     EXPECT_EQ(host.boxes().back().request.type & ui::MB_DEFMASK, (c.options & 0x08) ? ui::MB_DEFBUTTON2 : 0u);
+  }
+}
+
+// Rows added to a frequency file keep what it held and start a line of their own, whatever its last
+// line ended with: a line left without its end (a full disk, a program killed while writing, an
+// editor) is ended, a lone CR gets its LF, and whole lines are followed directly.
+TEST_F(SpectrumCommands, FrequencyRowsAddedToAFileStartALineOfTheirOwn) {
+  Open();
+  DftOf256();
+  ASSERT_TRUE(SpectrumShown(p()));
+  const auto output = [&](const char* name) {
+    host.answerFileDialog(name);
+    host.scriptDialog(Script("FRQTYPBOX", {"OK"}));
+    DoMenuCommand(p(), window, kCmdOutputFrqData);
+    Pump();
+  };
+  output("FRESH.FRQ");
+  const std::vector<std::string> fresh = FrqLines("FRESH.FRQ");
+  ASSERT_EQ(fresh.size(), 11u + 129u) << LastBox();
+  ASSERT_EQ(fresh[0], "FILE = SINE.KVR");
+
+  const struct {
+    const char* what;
+    std::string before;
+    std::vector<std::string> earlierLines;
+  } cases[] = {
+      {"a last line without its end", "0.0390,-3.1", {"0.0390,-3.1"}},
+      {"a last line ended by CR alone", "FRQ     DB\r", {"FRQ     DB"}},
+      {"whole lines", "one\r\ntwo\r\n", {"one", "two"}},
+      {"an empty file", "", {}},
+  };
+  p().parameters.playbackOptions = 0x90;  // an existing file is appended to without a question
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream("ADDED.FRQ", std::ios::binary | std::ios::trunc) << c.before;
+    output("ADDED.FRQ");
+    const std::string bytes = FileBytes("ADDED.FRQ");
+    EXPECT_EQ(bytes.substr(0, c.before.size()), c.before) << "the earlier text stays as it was";
+    std::vector<std::string> expected = c.earlierLines;
+    expected.insert(expected.end(), fresh.begin(), fresh.end());
+    EXPECT_EQ(FrqLines("ADDED.FRQ"), expected) << LastBox();
   }
 }
 
