@@ -18,7 +18,8 @@ enum class FaultKind : uint8_t {
   CutFrameBetweenWords,  // scan number `atFrame` is broken off after its first word
   StreamGarbage,         // `bytes` go out on the line just before scan number `atFrame`
   ExtraBytes,            // `bytes` follow the reply of the command
-  DsrDrop,               // while scanning, DSR drops at scan `atFrame` for `durationMs`
+  DsrDrop,               // while scanning, DSR drops at scan `atFrame` for `durationMs`, once
+                         // a run (the start that brings the instrument back begins no new one)
   DsrNeverRaised,        // a start does not raise DSR
   // Faults of the configuration instruments (sim/unit_instrument.h):
   MuteAfterEcho,         // the command is echoed, then nothing (no answer, no echo) until a NUL
