@@ -175,6 +175,7 @@ class Instrument : public LinkEngine {
   double lineBudget_ = 0;       // bytes the line can carry now
   uint64_t pauseUntilMs_ = 0;   // DSR drop in progress until then
   bool dsrDropDone_ = false;
+  uint64_t dsrDropRevision_ = 0;  // the fault table's revision the drop was done for
   double rateOverride_ = 0;
   uint64_t scanLimit_ = 0;
   bool nonDataBits_ = false;

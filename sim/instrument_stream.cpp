@@ -154,8 +154,10 @@ void Instrument::advance(uint32_t ms, std::vector<uint8_t>& out) {
     }
     while (scanIndex_ < due && emitted < kMaximumScansPerStep && (!paced || lineBudget_ > 0)) {
       const Fault* drop = faults_.find(FaultKind::DsrDrop);
-      if (drop && !dsrDropDone_ && profile_.t0 && scanIndex_ == drop->atFrame) {
+      const bool dropArmed = !dsrDropDone_ || dsrDropRevision_ != faults_.revision();
+      if (drop && dropArmed && profile_.t0 && scanIndex_ == drop->atFrame) {
         dsrDropDone_ = true;
+        dsrDropRevision_ = faults_.revision();
         dsr_ = false;
         pauseUntilMs_ = nowMs_ + drop->durationMs;
         scanClockMs_ = static_cast<double>(scanIndex_) * 1000.0 / scanRate();
