@@ -59,7 +59,9 @@ void Server::pauseTurn() {
   for (int i = 0; i < 10; ++i) {
     plat::Sleep(10);
     if (link_.modemStatus() & serial::kModemDsrOn) {
-      if (cb_->controlFlags & ControlFlag::RECORDING) {
+      // Only a recording under way goes on after a gap: a start still pending sets its own
+      // positions at its first scan, and a stop was taken when the device paused.
+      if (stream::Acquiring(*cb_)) {
         bookkeeping_.CloseSegment(*cb_);
         bookkeeping_.WriteResumeEntry(*cb_);
       }
@@ -80,7 +82,9 @@ void Server::storeStream(uint32_t got, bool endOfRun) {
   if (got > 0) decoder_.feed(*cb_, ring_, std::span<const uint8_t>(readBuffer_.data(), got));
   if (endOfRun) decoder_.finishRun(*cb_, ring_);
   const bool stored = std::atomic_ref<uint32_t>(*producerWord).load() != before;
-  if (got > 0 || stored) stream::AfterParsedBlock(*cb_);  // a block, or the run's last scan
+  // A block, or the run's last scan; at the end of a run a pending stop is taken where the
+  // stream ended, since no scan comes after it.
+  if (got > 0 || stored || endOfRun) stream::AfterParsedBlock(*cb_);
   unlockRing();
   // The disk writer and the compressor sleep until the ring's readers are woken here.
   if (stored) wakeRingReaders();
@@ -117,7 +121,9 @@ void Server::readTurn() {
   }
   if (!t0or91x()) return;
   if (link_.modemStatus() & serial::kModemDsrOn) return;
-  if (!decoder_.framesSeen() || !stream::Acquiring(*cb_)) return;
+  // A device that pauses while a recording is armed, acquired or stopped: nothing comes until it
+  // is brought back, so the pending start or stop would wait for a scan for good.
+  if (!decoder_.framesSeen() || (cb_->controlFlags & 3) == 0) return;
   if (cb_->pauseState & (0x01 | kPausedBit | 0x08)) return;
   // The last scan the instrument sent before DSR fell is whole and waits for a next first byte
   // that will not come: it is stored before the pause (the parser waits for a first byte after

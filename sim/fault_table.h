@@ -18,7 +18,9 @@ enum class FaultKind : uint8_t {
   CutFrameBetweenWords,  // scan number `atFrame` is broken off after its first word
   StreamGarbage,         // `bytes` go out on the line just before scan number `atFrame`
   ExtraBytes,            // `bytes` follow the reply of the command
-  DsrDrop,               // while scanning, DSR drops at scan `atFrame` for `durationMs`
+  DsrDrop,               // while scanning, DSR drops at scan `atFrame` for `durationMs`, once
+                         // a run (the start that brings the instrument back begins no new
+                         // one) or after the table changed
   DsrNeverRaised,        // a start does not raise DSR
   // Faults of the configuration instruments (sim/unit_instrument.h):
   MuteAfterEcho,         // the command is echoed, then nothing (no answer, no echo) until a NUL
@@ -45,8 +47,15 @@ struct Fault {
 
 class FaultTable {
  public:
-  void add(const Fault& fault) { faults_.push_back(fault); }
+  void add(const Fault& fault) {
+    faults_.push_back(fault);
+    ++revision_;
+  }
+  // Changes with every add and clear: an instrument tells a fault set anew from the one it
+  // already acted on.
+  uint64_t revision() const { return revision_; }
   void clear() {
+    ++revision_;
     faults_.clear();
     seen_.clear();
     fired_.clear();
@@ -63,6 +72,7 @@ class FaultTable {
   std::vector<Fault> faults_;
   std::vector<int> seen_;
   std::vector<int> fired_;
+  uint64_t revision_ = 0;
 };
 
 }  // namespace kx::sim

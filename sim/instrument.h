@@ -72,6 +72,16 @@ class Instrument : public LinkEngine {
   void setNonDataBits(bool on) { nonDataBits_ = on; }
   void setChannelCount(int n) { defaultChannels_ = n; }
   void setDigitalInputs(uint8_t value) { digitalInputs_ = value; digitalLoopback_ = false; }
+  // The instrument's remote storage and event inputs are set up for use (as the device
+  // manager's Remote Options write them into the memory of a 91x instrument): the first byte of
+  // each scan carries their state in its flag bits 2..1 (binary layout). A family whose
+  // resolution leaves those bits free (the T0 family and coarser) carries them there anyway; a
+  // finer one (the 91x series, code '7') only with its inputs in use, in place of its first
+  // word's two lowest data bits, which it sends otherwise.
+  void setRemoteInputs(bool on) { remoteInputs_ = on; }
+  // The event input is active at scan n of each run (0 = the first scan after a start): that
+  // scan's first byte carries the flag bits of an event.
+  void setEventInputAt(uint64_t n) { eventScans_.push_back(n); }
   void setMemoryWord(uint16_t address, uint16_t word) { memory_[address % kMemoryWords] = word & 0xFFF; }
 
   // What the host did.
@@ -131,6 +141,9 @@ class Instrument : public LinkEngine {
 
   // Streaming (instrument_stream.cpp).
   void emitScan(std::vector<uint8_t>& out);
+  // The first byte's flag bits of scan n (the remote inputs' state) and the scan's bytes.
+  uint8_t inputFlagBits(uint64_t n) const;
+  void encodeScanBytes(uint64_t n, std::vector<uint8_t>& out) const;
   void emitPartialStream(size_t count, std::vector<uint8_t>& out);
 
   FamilyProfile profile_;
@@ -162,6 +175,7 @@ class Instrument : public LinkEngine {
   double lineBudget_ = 0;       // bytes the line can carry now
   uint64_t pauseUntilMs_ = 0;   // DSR drop in progress until then
   bool dsrDropDone_ = false;
+  uint64_t dsrDropRevision_ = 0;  // the fault table's revision the drop was done for
   double rateOverride_ = 0;
   uint64_t scanLimit_ = 0;
   bool nonDataBits_ = false;
@@ -184,6 +198,8 @@ class Instrument : public LinkEngine {
   uint8_t digitalOutputs_ = 0;
   uint8_t digitalInputs_ = 0;
   bool digitalLoopback_ = true;
+  bool remoteInputs_ = false;
+  std::vector<uint64_t> eventScans_;
   uint16_t analogOutput_ = 0x8000;
   uint32_t resets_ = 0;
 

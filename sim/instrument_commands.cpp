@@ -59,7 +59,9 @@ void Instrument::startScan() {
   previousRunScans_ = scanIndex_;
   scanIndex_ = 0;
   scanClockMs_ = 0;
-  dsrDropDone_ = false;
+  // A start that brings the paused instrument back does not make it drop DSR again at the same
+  // scan of the new run; any other start does.
+  if (pauseUntilMs_ <= nowMs_) dsrDropDone_ = false;
   pauseUntilMs_ = 0;
   if (profile_.t0) dsr_ = true;
 }

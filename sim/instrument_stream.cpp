@@ -83,13 +83,27 @@ std::vector<uint16_t> Instrument::scanWords(uint64_t n) const {
   std::vector<uint16_t> words;
   for (uint32_t channel : scanChannels())
     words.push_back(quantizeWord(profile_.layout, profile_.resolutionMask, waves_.value(channel, n)));
+  // Remote inputs in use take the first word's data bits 3..2 where the resolution has them.
+  if (remoteInputs_ && profile_.layout == StreamLayout::Binary && !words.empty()) {
+    const auto carried = static_cast<uint16_t>((profile_.resolutionMask & 0x06) << 1);
+    words[0] = static_cast<uint16_t>((words[0] & ~carried) | ((inputFlagBits(n) << 1) & carried));
+  }
   return words;
 }
 
+uint8_t Instrument::inputFlagBits(uint64_t n) const {
+  const bool event = std::find(eventScans_.begin(), eventScans_.end(), n) != eventScans_.end();
+  return event ? eventFlagBits(profile_) : quietFlagBits(profile_);
+}
+
+void Instrument::encodeScanBytes(uint64_t n, std::vector<uint8_t>& out) const {
+  // The words carry the inputs' state where they take the place of data (scanWords).
+  encodeScan(profile_.layout, profile_.resolutionMask, inputFlagBits(n), scanWords(n), out);
+}
+
 void Instrument::emitScan(std::vector<uint8_t>& out) {
-  std::vector<uint16_t> words = scanWords(scanIndex_);
   std::vector<uint8_t> bytes;
-  encodeScan(profile_.layout, profile_.resolutionMask, quietFlagBits(profile_), words, bytes);
+  encodeScanBytes(scanIndex_, bytes);
   if (nonDataBits_ && profile_.layout == StreamLayout::Binary) fillNonDataBits(profile_.resolutionMask, bytes);
   if (const Fault* f = faults_.find(FaultKind::CutFrameMidWord); f && f->atFrame == scanIndex_)
     bytes.resize(std::min<size_t>(bytes.size(), 1));
@@ -103,10 +117,7 @@ void Instrument::emitScan(std::vector<uint8_t>& out) {
 
 void Instrument::emitPartialStream(size_t count, std::vector<uint8_t>& out) {
   std::vector<uint8_t> bytes;
-  while (bytes.size() < count) {
-    std::vector<uint16_t> words = scanWords(scanIndex_++);
-    encodeScan(profile_.layout, profile_.resolutionMask, quietFlagBits(profile_), words, bytes);
-  }
+  while (bytes.size() < count) encodeScanBytes(scanIndex_++, bytes);
   out.insert(out.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
@@ -143,8 +154,10 @@ void Instrument::advance(uint32_t ms, std::vector<uint8_t>& out) {
     }
     while (scanIndex_ < due && emitted < kMaximumScansPerStep && (!paced || lineBudget_ > 0)) {
       const Fault* drop = faults_.find(FaultKind::DsrDrop);
-      if (drop && !dsrDropDone_ && profile_.t0 && scanIndex_ == drop->atFrame) {
+      const bool dropArmed = !dsrDropDone_ || dsrDropRevision_ != faults_.revision();
+      if (drop && dropArmed && profile_.t0 && scanIndex_ == drop->atFrame) {
         dsrDropDone_ = true;
+        dsrDropRevision_ = faults_.revision();
         dsr_ = false;
         pauseUntilMs_ = nowMs_ + drop->durationMs;
         scanClockMs_ = static_cast<double>(scanIndex_) * 1000.0 / scanRate();

@@ -86,4 +86,11 @@ uint8_t quietFlagBits(const FamilyProfile& profile) {
   return 0x02;                                   // d = 3 when bit 1 clear
 }
 
+uint8_t eventFlagBits(const FamilyProfile& profile) {
+  if (profile.layout != StreamLayout::Binary) return 0;
+  if (profile.invertedDigitalBits) return 0x00;  // d = ((A>>1)&3)^3 = 3
+  if (profile.t0) return 0x06;                   // d = A bits 2, 1
+  return 0x00;                                   // d = 3 when bit 2 (or bit 1) clear
+}
+
 }  // namespace kx::sim

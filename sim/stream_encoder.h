@@ -40,6 +40,8 @@ void encodeScan(StreamLayout layout, uint8_t resolutionMask, uint8_t firstLowBit
 
 // First-byte flag bits that mean "no digital input active" for a family (binary layout).
 uint8_t quietFlagBits(const FamilyProfile& profile);
+// First-byte flag bits of an event: the host reads both digital bits set (binary layout).
+uint8_t eventFlagBits(const FamilyProfile& profile);
 
 // Sets, in a binary-layout scan, the bits of each word's A byte that carry no data: every bit
 // outside the resolution mask but bit 0, and in the scan's first byte those above the flag

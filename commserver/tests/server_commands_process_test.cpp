@@ -539,6 +539,70 @@ TEST_P(DsrDrop, PausesTheDeviceAndItsReturnWritesTheResumeEntries) {
 INSTANTIATE_TEST_SUITE_P(Recording, DsrDrop, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "TriggeredStorage" : "FreeRunning"; });
 
+// The instrument pauses (its DSR drops) while the acquisition program's request waits for a
+// scan: a Stop, or a Record, asked just as the instrument pauses. Nothing comes until the device
+// is brought back, so the server must not wait for a scan to take it: the last scan the
+// instrument sent (whole, waiting for the next one's first byte) is stored and takes the request,
+// and the device is brought back as during a recording. A stopped recording gets no resume
+// entries; a started one has its start entry at that last scan and its resume entries after it.
+enum class PendingRequest { stop, start };
+
+class PauseWithRequestPending : public Recording, public ::testing::WithParamInterface<PendingRequest> {};
+
+TEST_P(PauseWithRequestPending, IsTakenAndTheDeviceComesBack) {
+  const bool stop = GetParam() == PendingRequest::stop;
+  ServerSession session(port);
+  SessionSetup setup;
+  setup.code = ':';
+  setup.scanRate = 4;  // the request is asked well inside the time a scan takes
+  ASSERT_EQ(session.begin(setup), "");
+  AcquisitionDouble& acq = session.acq();
+  ASSERT_TRUE(acq.start(kLong));
+  ASSERT_TRUE(acq.createSideFiles(folder + "RUN1.KVD"));
+  if (stop) {
+    ASSERT_TRUE(acq.arm());
+  }
+  const uint64_t before = Position(acq.cb());
+  ASSERT_TRUE(WaitUntil(kLong, [&] { return Position(acq.cb()) > before; }));
+  // The next scan does not come: the instrument's DSR drops in its place.
+  dropDsrAfter(session, 0);
+  acq.lockRing();
+  acq.cb().controlFlags = stop ? static_cast<uint8_t>((acq.cb().controlFlags & ~ControlFlag::RECORDING) | ControlFlag::ARM)
+                               : static_cast<uint8_t>(acq.cb().controlFlags | ControlFlag::ARM | ControlFlag::RECORDING);
+  acq.unlockRing();
+  ASSERT_TRUE(WaitUntil(kLong, [&] { return (acq.cb().pauseState & 0x04) != 0; }))
+      << "the paused device is noticed with the request pending";
+  const uint64_t streamEnd = Position(acq.cb());
+  if (stop) {
+    EXPECT_EQ(static_cast<uint16_t>(acq.cb().firstIndexAfterArm), streamEnd % acq.cb().ringSamples)
+        << "the stop is taken where the stream ended";
+  } else {
+    EXPECT_EQ(acq.cb().controlFlags & ControlFlag::ARM, 0) << "the start is taken with the last scan";
+    EXPECT_EQ(Entries(kve()).size(), 2u) << "its start entry";
+  }
+  const std::vector<uint32_t> paused = Entries(kve());
+
+  // The acquisition program lets the server bring the device back.
+  acq.lockRing();
+  acq.cb().pauseState = static_cast<uint8_t>(acq.cb().pauseState & ~0x04);
+  acq.unlockRing();
+  ASSERT_TRUE(WaitUntil(kLong, [&] { return Position(acq.cb()) >= streamEnd + 2 * 2; })) << "streams again";
+  if (stop) {
+    EXPECT_EQ(Entries(kve()), paused) << "a stopped recording gets no resume entries";
+  } else {
+    ASSERT_TRUE(WaitUntil(kLong, [&] { return Entries(kve()).size() >= 5; }));
+    const std::vector<uint32_t> written = Entries(kve());
+    EXPECT_EQ(written[0], 0u) << "the file's first scan";
+    EXPECT_EQ(written[2], 1u) << "the file goes on after its one scan";
+    EXPECT_EQ(written[4], 0x80000000u) << "the gap restart";
+  }
+  EXPECT_TRUE(session.end());
+  acq.closeSideFiles();
+}
+INSTANTIATE_TEST_SUITE_P(Recording, PauseWithRequestPending,
+                         ::testing::Values(PendingRequest::stop, PendingRequest::start),
+                         [](const auto& info) { return info.param == PendingRequest::stop ? "Stop" : "Record"; });
+
 // A reader of the ring asleep on the producer word as the disk writer sleeps, with no bound of
 // its own that a test would meet: it wakes when the server stores or wakes the ring's readers,
 // and is done once `until` holds.

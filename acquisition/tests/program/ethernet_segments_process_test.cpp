@@ -95,6 +95,10 @@ TEST_P(EthernetSegments, EachSegmentsScansTakeTheTimesTheyWereRecordedAt) {
   ASSERT_NO_FATAL_FAILURE(prepare(0, setup));
   ASSERT_NO_FATAL_FAILURE(startProgram());
   ASSERT_TRUE(advances(200)) << "the scan runs: " << Record();
+  // The instrument's remote inputs are set up for the mode, as the device manager's Remote Options
+  // set them in its memory: a 91x instrument then carries their state, in the place of its first
+  // word's two lowest data bits, which its ramp on channel 0 fills otherwise.
+  if (c.remoteStorage) instrument_.with([](sim::Instrument& i) { i.setRemoteInputs(true); });
   // Taken before the Record posted after it.
   if (c.remoteStorage) command(kCmdRemoteStorage1);
   std::vector<Segment> segments;
@@ -124,7 +128,9 @@ INSTANTIATE_TEST_SUITE_P(Roads, EthernetSegments,
                                            SegmentsCase{"LinkLostT0", "627", ':', Pause::linkLost},
                                            SegmentsCase{"LinkLostG", "657", 'G', Pause::linkLost},
                                            SegmentsCase{"StopAndRecordRemoteStorageT0", "628", ':', Pause::stopAndRecord, true},
-                                           SegmentsCase{"LinkLostRemoteStorageT0", "629", ':', Pause::linkLost, true}),
+                                           SegmentsCase{"LinkLostRemoteStorageT0", "629", ':', Pause::linkLost, true},
+                                           SegmentsCase{"StopAndRecordRemoteStorageG", "658", 'G', Pause::stopAndRecord, true},
+                                           SegmentsCase{"LinkLostRemoteStorageG", "659", 'G', Pause::linkLost, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

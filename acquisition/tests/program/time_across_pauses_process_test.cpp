@@ -12,6 +12,7 @@
 #include "acquisition/tests/support/segment_times.h"
 #include "common/control_block.h"
 #include "sim/fault_table.h"
+#include "sim/waveform.h"
 
 namespace kx::acq {
 namespace {
@@ -103,6 +104,14 @@ TEST_P(TimeAcrossPauses, EachSegmentsScansTakeTheTimesTheyWereRecordedAt) {
   p.setFileSize("400");
   ASSERT_NO_FATAL_FAILURE(p.start(test::Answers({test::Answer("FILESIZEBOX", {Click(ui::IDOK)})})));
   if (c.remoteStorage) {
+    // The instrument's remote inputs are set up for the mode, as the device manager's Remote
+    // Options set them in its memory: a 91x instrument then carries their state in the place of
+    // its first word's two lowest data bits, which signals with every low bit fill otherwise.
+    p.withInstrument([](sim::Instrument& i) {
+      i.setRemoteInputs(true);
+      for (std::uint32_t k = 0; k < 8; ++k) i.waves().set(k, sim::defaultWaveform(k));
+      return 0;
+    });
     // The mode restarts the scan, telling the instrument the digital output it starts with.
     const auto starts = [&] { return p.withInstrument([](sim::Instrument& i) { return i.starts(); }); };
     const std::uint64_t before = starts();
