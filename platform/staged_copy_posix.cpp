@@ -19,9 +19,14 @@ namespace {
 constexpr int kGetsWhole = 64;  // attempts of a writer whose copy another writer renamed away
 
 // A descriptor of the regular file `path` names (its link itself is never followed), for the
-// staged copy's lock: -1 with errno set when there is none.
+// staged copy's lock: -1 with errno set when there is none. A copy with the permissions of a
+// file its owner may only write is opened for writing (which changes nothing in it).
 int openLockDescriptor(const std::string& path) {
-  const int fd = RetryOnInterrupt([&] { return sys().open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0); });
+  const auto open = [&](int access) {
+    return RetryOnInterrupt([&] { return sys().open(path.c_str(), access | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0); });
+  };
+  int fd = open(O_RDONLY);
+  if (fd < 0 && errno == EACCES) fd = open(O_WRONLY);
   if (fd < 0) return -1;
   struct stat st {};
   if (sys().fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
