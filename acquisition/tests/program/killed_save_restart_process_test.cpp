@@ -36,13 +36,6 @@ int saveHeld(const std::vector<std::string>& args) {
 
 const bool kRoles = kxtest::runChildRoleIfRequested({{"save-held", saveHeld}});
 
-std::vector<std::string> Entries(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 std::string ToolOne(const std::string& profile) {
   char value[256] = {};
   plat::GetPrivateProfileString("Tools", "F1", "", value, sizeof value, profile.c_str());
@@ -70,7 +63,7 @@ TEST(KilledSaveRestart, TheProgramStartsOnTheOldFilesAndLeavesNothingBesideThem)
 
   ASSERT_NO_FATAL_FAILURE(p.start());
   // Looked at before this test reads either file itself.
-  const std::vector<std::string> left = Entries(p.configFolder());
+  const std::vector<std::string> left = kxtest::folderEntries(p.configFolder());
   EXPECT_EQ(std::count(left.begin(), left.end(), std::string(kProfile) + ".new"), 0) << "beside the suite INI file";
   EXPECT_FALSE(fs::exists(setup + ".new")) << "beside the parameter file";
   EXPECT_EQ(p.boxes(), "");

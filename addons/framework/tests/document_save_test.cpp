@@ -48,13 +48,6 @@ std::string Opened(const std::string& path) {
   return document.OpenFile(path) ? document.text : "not opened";
 }
 
-std::vector<std::string> Entries(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 class StoppedDocumentSave : public ::testing::TestWithParam<SaveStop> {};
 
 TEST_P(StoppedDocumentSave, TheNextOpenFindsTheOldOrTheNewFileWholeAndNothingBeside) {
@@ -78,7 +71,7 @@ TEST_P(StoppedDocumentSave, TheNextOpenFindsTheOldOrTheNewFileWholeAndNothingBes
     EXPECT_EQ(kxtest::releaseHeldSave(saver, folder.path()), 0u) << "the live save was refused";
     EXPECT_EQ(Opened(path), kNew);
   }
-  EXPECT_EQ(Entries(kept), std::vector<std::string>{"bench.kxy"});
+  EXPECT_EQ(kxtest::folderEntries(kept), std::vector<std::string>{"bench.kxy"});
 }
 
 std::string StopName(const ::testing::TestParamInfo<SaveStop>& info) { return kxtest::saveStopName(info.param); }

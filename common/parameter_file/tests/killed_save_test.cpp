@@ -95,13 +95,6 @@ int saveStopped(const std::vector<std::string>& args) {
 
 const bool kRoles = kxtest::runChildRoleIfRequested({{"save-stopped", saveStopped}});
 
-std::vector<std::string> FolderEntries(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 class KilledSave : public ::testing::TestWithParam<std::tuple<const SharedFile*, SaveStop>> {};
 
 TEST_P(KilledSave, TheNextStartReadsTheOldOrTheNewFileWholeAndLeavesNothingBeside) {
@@ -118,7 +111,7 @@ TEST_P(KilledSave, TheNextStartReadsTheOldOrTheNewFileWholeAndLeavesNothingBesid
       kxtest::startChild("save-stopped", {file->name, path, std::to_string(static_cast<int>(stop)), folder.path()});
   ASSERT_NO_FATAL_FAILURE(kxtest::awaitSaveStop(saver, stop, folder.path()));
   if (stop != SaveStop::heldBeforeRename) {
-    ASSERT_EQ(FolderEntries(kept), (std::vector<std::string>{std::string(file->fileName), std::string(file->fileName) + ".new"}))
+    ASSERT_EQ(kxtest::folderEntries(kept), (std::vector<std::string>{std::string(file->fileName), std::string(file->fileName) + ".new"}))
         << "the stop leaves the staged copy it had begun";
   }
 
@@ -128,7 +121,7 @@ TEST_P(KilledSave, TheNextStartReadsTheOldOrTheNewFileWholeAndLeavesNothingBesid
     EXPECT_EQ(kxtest::releaseHeldSave(saver, folder.path()), 0u) << "the live save was refused";
     EXPECT_EQ(file->readAtStart(path), file->newContents);
   }
-  EXPECT_EQ(FolderEntries(kept), std::vector<std::string>{file->fileName});
+  EXPECT_EQ(kxtest::folderEntries(kept), std::vector<std::string>{file->fileName});
 }
 
 std::string CaseName(const ::testing::TestParamInfo<KilledSave::ParamType>& info) {

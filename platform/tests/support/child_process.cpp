@@ -10,6 +10,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -231,6 +232,13 @@ uint32_t releaseHeldSave(const plat::ProcessRef& saver, const std::string& marke
   writeFile(markerFolder + "release");
   EXPECT_EQ(plat::WaitForProcess(saver, 30000), plat::WAIT_OBJECT_0);
   return plat::GetExitCodeProcess(saver);
+}
+
+std::vector<std::string> folderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 void killAndReap(const plat::ProcessRef& child) {

@@ -77,6 +77,9 @@ void awaitSaveStop(const plat::ProcessRef& saver, SaveStop stop, const std::stri
 // Lets a held save go on and waits for the child's end: its exit code.
 uint32_t releaseHeldSave(const plat::ProcessRef& saver, const std::string& markerFolder);
 
+// The names in a folder, sorted.
+std::vector<std::string> folderEntries(const std::string& folder);
+
 // Kills the child (identity checked) and waits until it ended.
 void killAndReap(const plat::ProcessRef& child);
 
