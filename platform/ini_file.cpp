@@ -100,9 +100,13 @@ DWORD copyValue(const std::string& value, char* out, DWORD size) {
   return n;
 }
 
+// The profile's text. A staged rewrite that a stopped program left beside it goes first, so that
+// a program's start clears what an earlier one left.
 IniDocument loadProfile(const std::string& fileName, bool* found) {
+  const std::string path = ProfilePath(fileName);
+  StagedCopy::RemoveLeftOver(path);
   std::string text;
-  *found = ReadWholeFile(ProfilePath(fileName), &text);
+  *found = ReadWholeFile(path, &text);
   return IniDocument::parse(text);
 }
 

@@ -1,7 +1,12 @@
 // A file's new contents put in its place in one step: they are written whole into a copy beside
 // it ("<name>.new", with the file's permission bits), synced, and renamed over the file. A program
 // that ends part-way leaves the file as it was, or the new file complete; a staged copy it leaves
-// is written anew by the next replace of that file.
+// is written anew by the next replace of that file, or removed by RemoveLeftOver.
+//
+// From its creation until it is renamed or deleted, the staged copy is held by an exclusive
+// advisory lock (flock) on a second descriptor of it, which carries no share mode and so does not
+// stand in the way of the rename. RemoveLeftOver deletes a copy only when it can take that lock
+// at once, so a copy whose writer still lives (also between its close and its rename) stays.
 #pragma once
 
 #include <functional>
@@ -29,15 +34,18 @@ class StagedCopy {
 
   const std::string& target() const { return target_; }
 
-  // Removes the copy a replace of `path` left when its program was stopped before the rename (a
-  // copy a replace in progress holds refuses deletion and stays).
+  // Removes the copy a replace of `path` left when its program was stopped before the rename; a
+  // copy whose replace is still in progress, in this process or another, stays. Safe to call at
+  // any time, by any reader of the file.
   static void RemoveLeftOver(const std::string& path);
 
  private:
   void discard();
+  void release();
   std::string target_;
   std::string staged_;
   bool pending_ = false;
+  int guard_ = -1;  // the descriptor that holds the staged copy's lock
 };
 
 }  // namespace plat

@@ -1,16 +1,51 @@
 // The staged copy of a file on POSIX.
 #include "platform/staged_copy.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
 
+#include "platform/interrupted.h"
 #include "platform/last_error.h"
 #include "platform/syscalls.h"
 
 namespace plat {
+namespace {
+
+constexpr int kGetsWhole = 64;  // attempts of a writer whose copy another writer renamed away
+
+// A descriptor of the regular file `path` names (its link itself is never followed), for the
+// staged copy's lock: -1 with errno set when there is none. A copy with the permissions of a
+// file its owner may only write is opened for writing (which changes nothing in it).
+int openLockDescriptor(const std::string& path) {
+  const auto open = [&](int access) {
+    return RetryOnInterrupt([&] { return sys().open(path.c_str(), access | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0); });
+  };
+  int fd = open(O_RDONLY);
+  if (fd < 0 && errno == EACCES) fd = open(O_WRONLY);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (sys().fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int error = S_ISREG(st.st_mode) ? errno : EINVAL;
+    sys().close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+// True when `path` still names the file open as `fd`.
+bool stillNamed(int fd, const std::string& path) {
+  struct stat held {}, named {};
+  return sys().fstat(fd, &held) == 0 && sys().lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
+}
+
+}  // namespace
 
 StagedCopy::StagedCopy(const std::string& path) {
   std::error_code error;
@@ -21,11 +56,25 @@ StagedCopy::StagedCopy(const std::string& path) {
 
 void StagedCopy::RemoveLeftOver(const std::string& path) {
   const StagedCopy copy(path);
-  if (GetFileAttributes(copy.staged_) != INVALID_FILE_ATTRIBUTES) DeleteFile(copy.staged_);
+  const DWORD error = GetLastError();
+  const int fd = openLockDescriptor(copy.staged_);
+  if (fd < 0) return;
+  // A writer that lives holds the lock; once it is ours the name must still lead to the copy
+  // looked at, since its writer may have put it in place before the lock was free.
+  if (RetryOnInterrupt([&] { return sys().flock(fd, LOCK_EX | LOCK_NB); }) == 0 && stillNamed(fd, copy.staged_))
+    DeleteFile(copy.staged_);
+  sys().close(fd);
+  SetLastError(error);
 }
 
 StagedCopy::~StagedCopy() {
   if (pending_) discard();
+  release();
+}
+
+void StagedCopy::release() {
+  if (guard_ >= 0) sys().close(guard_);
+  guard_ = -1;
 }
 
 void StagedCopy::discard() {
@@ -33,17 +82,44 @@ void StagedCopy::discard() {
   DeleteFile(staged_);
   SetLastError(error);
   pending_ = false;
+  release();
 }
 
 bool StagedCopy::write(const std::function<bool(File&)>& fill) {
   struct stat existing {};
   const bool known = sys().stat(target_.c_str(), &existing) == 0;
-  File copy = File::Open(staged_, FileAccess::Write, FileShare::None, FileDisposition::CreateAlways);
-  if (!copy) return false;
+  File copy;
+  // The copy is emptied only once its lock is held and its name still leads to it: a copy found
+  // there may be another writer's, whole and about to be renamed, or one a reader is removing.
+  for (int attempt = 0;; ++attempt) {
+    copy = File::Open(staged_, FileAccess::Write, FileShare::None, FileDisposition::OpenAlways);
+    if (!copy) return false;
+    release();
+    guard_ = openLockDescriptor(staged_);
+    if (guard_ < 0 || RetryOnInterrupt([&] { return sys().flock(guard_, LOCK_EX); }) != 0) {
+      SetLastError(errnoToWin(errno));
+      release();
+      return false;
+    }
+    if (stillNamed(copy.fd(), staged_) && stillNamed(guard_, staged_)) break;
+    copy.close();
+    if (attempt + 1 == kGetsWhole) {
+      release();
+      SetLastError(ERROR_SHARING_VIOLATION);
+      return false;
+    }
+  }
   pending_ = true;
   // The replaced file's permissions: whoever could read or write it can do so after the replace.
-  if (known && ::fchmod(copy.fd(), existing.st_mode & 07777) != 0) {
+  bool ready = copy.setEnd();
+  if (ready && known && ::fchmod(copy.fd(), existing.st_mode & 07777) != 0) {
     SetLastError(errnoToWin(errno));
+    ready = false;
+  }
+  if (!ready) {
+    const DWORD error = GetLastError();
+    copy.close();
+    SetLastError(error);
     discard();
     return false;
   }
@@ -58,6 +134,7 @@ bool StagedCopy::replace() {
   if (!pending_) return false;
   if (MoveFileEx(staged_, target_, MOVEFILE_REPLACE_EXISTING)) {
     pending_ = false;
+    release();
     return true;
   }
   discard();

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 
 #include "platform/file.h"
 #include "platform/ini_file.h"
+#include "platform/staged_copy.h"
 #include "ui/draw/draw_dc.h"
 #include "ui/window/common_dialogs.h"
 #include "ui/window/controls.h"
@@ -49,6 +49,7 @@ ui::OPENFILENAME FileRequest(ui::HWND owner, const DocumentFileType& type, const
 }  // namespace
 
 bool Document::OpenFile(const std::string& path) {
+  plat::StagedCopy::RemoveLeftOver(path);  // what a save stopped part-way left beside the file
   std::string contents;
   if (!plat::ReadWholeFile(path, &contents)) return false;
   if (!Load(std::vector<std::uint8_t>(contents.begin(), contents.end()))) return false;
@@ -57,11 +58,16 @@ bool Document::OpenFile(const std::string& path) {
   return true;
 }
 
+// The new contents go whole into a copy beside the file and replace it in one rename, so that a
+// save cut short (the program killed, the disk full) leaves the file the user had.
 bool Document::SaveFile(const std::string& path) {
   const std::vector<std::uint8_t> bytes = Save();
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out.flush()) return false;
+  plat::StagedCopy copy(path);
+  const bool saved = copy.write([&](plat::File& file) {
+    plat::DWORD done = 0;
+    return file.write(bytes.data(), static_cast<plat::DWORD>(bytes.size()), &done) && done == bytes.size();
+  }) && copy.replace();
+  if (!saved) return false;
   path_ = path;
   return true;
 }

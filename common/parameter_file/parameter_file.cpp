@@ -6,6 +6,7 @@
 #include "common/byte_order.h"
 #include "platform/filenames.h"
 #include "platform/folders.h"
+#include "platform/staged_copy.h"
 
 namespace kx {
 namespace {
@@ -40,6 +41,9 @@ std::optional<ParameterFile> ParameterFile::load(const std::string& path,
   ParameterFileError& result = error ? *error : ignored;
   ParameterFile pf;
   pf.path_ = path;
+  // The whole-file rewrite a stopped writer left beside the file (parameter_patch.h) goes, so
+  // that every program's start clears it.
+  plat::StagedCopy::RemoveLeftOver(path);
   pf.file_ = plat::File::Open(path, plat::FileAccess::Read, plat::FileShare::ReadWrite,
                               plat::FileDisposition::OpenExisting);
   if (!pf.file_.isOpen()) {

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <linux/futex.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -15,6 +18,8 @@
 #include <functional>
 #include <sstream>
 #include <thread>
+
+#include "platform/syscalls.h"
 
 namespace kxtest {
 
@@ -150,6 +155,91 @@ bool isPollWait(const std::vector<uint64_t>& call) {
 }
 
 int currentThreadId() { return static_cast<int>(::gettid()); }
+
+void killOnWritePast(std::uint64_t bytes) {
+  const rlimit limit{bytes, bytes};
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+}
+
+namespace {
+
+std::string gHeldMarker, gReleaseMarker;
+
+// True when a descriptor of this process has `path` open for writing.
+bool openForWriting(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd", error)) {
+    if (fs::read_symlink(entry.path(), error) != path) continue;
+    std::ifstream info("/proc/self/fdinfo/" + entry.path().filename().string());
+    for (std::string key; info >> key;) {
+      if (key != "flags:") continue;
+      std::string octal;
+      info >> octal;
+      if ((std::stoi(octal, nullptr, 8) & O_ACCMODE) != O_RDONLY) return true;
+      break;
+    }
+  }
+  return false;
+}
+
+// A read-only open of a staged copy that this process no longer writes is the look of the
+// rename that puts it in place: it waits there, before the rename takes any lock.
+int openHeld(const char* path, int flags, unsigned mode) {
+  const std::string name = path;
+  if ((flags & O_ACCMODE) == O_RDONLY && name.size() > 4 && name.compare(name.size() - 4, 4, ".new") == 0 &&
+      !openForWriting(name)) {
+    writeFile(gHeldMarker);
+    while (!std::filesystem::exists(gReleaseMarker)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return plat::realSyscalls().open(path, flags, mode);
+}
+
+}  // namespace
+
+void holdStagedRenames(const std::string& heldMarker, const std::string& releaseMarker) {
+  gHeldMarker = heldMarker;
+  gReleaseMarker = releaseMarker;
+  static plat::Syscalls calls = plat::realSyscalls();
+  calls.open = openHeld;
+  static plat::ScopedSyscalls held(calls);
+}
+
+const char* saveStopName(SaveStop stop) {
+  static const char* const names[] = {"KilledWhileWriting", "KilledBeforeRename", "HeldBeforeRename"};
+  return names[static_cast<int>(stop)];
+}
+
+void stopSaveAt(SaveStop stop, std::uint64_t bytes, const std::string& markerFolder) {
+  if (stop == SaveStop::killedWhileWriting) {
+    killOnWritePast(bytes / 2);
+  } else {
+    holdStagedRenames(markerFolder + "held", markerFolder + "release");
+  }
+}
+
+void awaitSaveStop(const plat::ProcessRef& saver, SaveStop stop, const std::string& markerFolder) {
+  if (stop == SaveStop::killedWhileWriting) {
+    ASSERT_EQ(plat::WaitForProcess(saver, 30000), plat::WAIT_OBJECT_0);
+    EXPECT_NE(plat::GetExitCodeProcess(saver), 0u) << "the save was to be stopped part-way";
+    return;
+  }
+  ASSERT_TRUE(waitForFile(markerFolder + "held")) << "the save never reached its rename";
+  if (stop == SaveStop::killedBeforeRename) killAndReap(saver);
+}
+
+uint32_t releaseHeldSave(const plat::ProcessRef& saver, const std::string& markerFolder) {
+  writeFile(markerFolder + "release");
+  EXPECT_EQ(plat::WaitForProcess(saver, 30000), plat::WAIT_OBJECT_0);
+  return plat::GetExitCodeProcess(saver);
+}
+
+std::vector<std::string> folderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 void killAndReap(const plat::ProcessRef& child) {
   plat::TerminateProcessChecked(child);

@@ -55,6 +55,31 @@ bool isPollWait(const std::vector<uint64_t>& call);
 // This thread's id, for sleepingCall from another thread.
 int currentThreadId();
 
+// Ways a child stops in the middle of a save, for tests of what the next start finds. A child
+// calls one of them before it saves; a stop lasts for the rest of the process.
+// - killOnWritePast: a write that would take any file this process writes past `bytes` kills the
+//   process (SIGXFSZ), as a kill in the middle of the write would, whatever the writer.
+// - holdStagedRenames: a staged copy ("<name>.new") written whole and closed waits on its way
+//   to the rename that puts it in place: the process creates the file `heldMarker` and waits
+//   until the file `releaseMarker` exists before the rename looks at the copy.
+void killOnWritePast(std::uint64_t bytes);
+void holdStagedRenames(const std::string& heldMarker, const std::string& releaseMarker);
+
+// A child's save stopped by one of the above: killed in the middle of writing a file of
+// `bytes`, killed with its staged copy written and not yet in place, or held there alive.
+enum class SaveStop { killedWhileWriting, killedBeforeRename, heldBeforeRename };
+const char* saveStopName(SaveStop stop);
+// In the child, before its save: arranges the stop, with its markers in `markerFolder`.
+void stopSaveAt(SaveStop stop, std::uint64_t bytes, const std::string& markerFolder);
+// In the test, for the child started to save: waits until the stop is reached (the child
+// killed and reaped, or held).
+void awaitSaveStop(const plat::ProcessRef& saver, SaveStop stop, const std::string& markerFolder);
+// Lets a held save go on and waits for the child's end: its exit code.
+uint32_t releaseHeldSave(const plat::ProcessRef& saver, const std::string& markerFolder);
+
+// The names in a folder, sorted.
+std::vector<std::string> folderEntries(const std::string& folder);
+
 // Kills the child (identity checked) and waits until it ended.
 void killAndReap(const plat::ProcessRef& child);
 

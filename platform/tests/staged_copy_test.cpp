@@ -1,0 +1,65 @@
+// The staged copy left beside a file by a save that was stopped: the next save of the file puts
+// its own copy in place, and a reader's clean-up removes it, also when the file and its copy may
+// only be written by their owner.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/staged_copy.h"
+#include "platform/tests/support/child_process.h"
+
+namespace plat {
+namespace {
+
+namespace fs = std::filesystem;
+
+void Put(const std::string& path, const std::string& text, mode_t mode) {
+  fs::remove(path);
+  std::ofstream(path, std::ios::binary) << text;
+  ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+}
+
+std::string Text(const std::string& path) {
+  fs::permissions(path, fs::perms::owner_read, fs::perm_options::add);
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool Save(const std::string& path, const std::string& text) {
+  StagedCopy copy(path);
+  return copy.write([&](File& f) {
+    DWORD done = 0;
+    return f.write(text.data(), static_cast<DWORD>(text.size()), &done) && done == text.size();
+  }) && copy.replace();
+}
+
+TEST(StagedCopyLeftOver, TheNextSaveAndAReaderDealWithACopyLeftBesideTheFile) {
+  kxtest::TempFolder folder;
+  const std::string file = folder / "KX913.ini";
+  for (const mode_t mode : {0600, 0200}) {
+    SCOPED_TRACE(mode);
+    Put(file, "old", mode);
+    Put(file + ".new", "half of a save that was stoppe", mode);
+    ASSERT_TRUE(Save(file, "new")) << "the left-over copy stands in the way of the save";
+    EXPECT_FALSE(fs::exists(file + ".new"));
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode) << "the file keeps its permissions";
+    EXPECT_EQ(Text(file), "new");
+
+    Put(file, "old", mode);
+    Put(file + ".new", "half of a save that was stoppe", mode);
+    StagedCopy::RemoveLeftOver(file);
+    EXPECT_FALSE(fs::exists(file + ".new"));
+    EXPECT_EQ(Text(file), "old");
+  }
+}
+
+}  // namespace
+}  // namespace plat
