@@ -1,7 +1,8 @@
 // Recordings over the Ethernet road at several rates and channel counts, from the start or after
-// another rate typed in the Sample Rate dialog: the closed file's header says as many scans a
-// second as were stored, and as follow from the divisor the instrument was told and the frames
-// averaged into each scan.
+// another rate typed in the Sample Rate dialog, and after the instrument dropped its link and the
+// device restart found it again: the closed file's header says as many scans a second as were
+// stored, and as follow from the divisor the instrument was told and the frames averaged into
+// each scan.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,6 +10,7 @@
 
 #include "acquisition/display_dialogs/rate_dialogs.h"
 #include "acquisition/ids/command_ids.h"
+#include "acquisition/status/alarms.h"
 #include "acquisition/tests/support/data_file_reader.h"
 #include "acquisition/tests/support/ethernet_road_rig.h"
 #include "acquisition/tests/support/stored_rate.h"
@@ -24,6 +26,7 @@ struct AxisCase {
   double scansPerSecond;  // the parameter file's default header asks for this
   std::uint16_t baudCode = 4800;  // of the parameter file: the program's maximum rate follows it
   const char* typedRate = nullptr;  // typed in the Sample Rate dialog after the start (scans a second)
+  bool linkLost = false;  // then the link drops and the device restart reconnects before the Record
 };
 
 // Frames a second the instrument makes from what it was told: T0 divides its clock 14745600 by
@@ -65,7 +68,11 @@ INSTANTIATE_TEST_SUITE_P(Families, EthernetTimeAxis,
                                            // Another rate after the start: the scan restarts at it.
                                            AxisCase{"Colon2At100Then30", "631", ':', 2, 100, 4800, "30"},
                                            AxisCase{"G2At100Then45", "668", 'G', 2, 100, 4800, "45"},
-                                           AxisCase{"I2At100Then400", "676", 'I', 2, 100, 0xFFFF, "400"}),
+                                           AxisCase{"I2At100Then400", "676", 'I', 2, 100, 0xFFFF, "400"},
+                                           // The device restart after a lost link starts the
+                                           // instrument again with the rate in force.
+                                           AxisCase{"Colon2At100Then30LinkLost", "632", ':', 2, 100, 4800, "30", true},
+                                           AxisCase{"G2At100Then45LinkLost", "669", 'G', 2, 100, 4800, "45", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(EthernetTimeAxis, TheHeadersScansPerSecondAreThoseStoredAndThoseTheInstrumentWasTold) {
@@ -83,6 +90,14 @@ TEST_P(EthernetTimeAxis, TheHeadersScansPerSecondAreThoseStoredAndThoseTheInstru
     ASSERT_TRUE(advances(c.channels)) << "the scan runs: " << Record();
     // The Record posted after it is taken once the scan runs again at the new rate.
     command(kCmdSampleRate);
+  }
+  if (c.linkLost) {
+    ASSERT_TRUE(advances(c.channels)) << "the scan runs: " << Record();
+    instrument_.refuseFor(2000);
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return !instrument_.connected(); }));
+    ASSERT_TRUE(ui::PostMessage(window_, ui::RegisterWindowMessage("KivrelAlarm"), kAlarmDeviceQuit, 0));
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return instrument_.connectionsAccepted() >= 2; })) << Record();
+    ASSERT_TRUE(advances(c.channels)) << "the scan goes on after the reconnect: " << Record();
   }
   command(kCmdRecord);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return storing(); })) << Record();
