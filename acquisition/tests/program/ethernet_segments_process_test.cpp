@@ -174,9 +174,10 @@ TEST_P(EthernetSegments, EachSegmentsScansTakeTheTimesTheyWereRecordedAt) {
   std::uint16_t options = 0;
   if (c.pause == Pause::nextFile) {
     // Files of 16 KB (the parameter file's default size, which the File Size dialog offers) at
-    // 500 scans a second of 2 channels: each fills in about 8 s.
+    // 500 scans a second of 2 channels (a 115200-baud link carries them): each fills in about 8 s.
     options = AcquisitionOption::openNewFileOnFull | AcquisitionOption::recordNextFileOnFull;
     setup.sampleInterval = 0.002;
+    setup.baudCode = 0xFFFF;
     setup.dataBytes = 16 * 1024;
     sizeWord_.clear();
   }
