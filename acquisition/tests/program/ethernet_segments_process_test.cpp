@@ -68,7 +68,7 @@ class EthernetSegments : public test::EthernetRoad, public ::testing::WithParamI
   void record(Segment& s) {
     s.begins = NowSeconds();
     command(kCmdRecord);
-    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return storing(); })) << Record();
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return storing(); })) << State();
     s.begun = NowSeconds();
     ASSERT_TRUE(advances(400)) << Record();
   }

@@ -64,6 +64,16 @@ class EthernetRoad : public ::testing::Test {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
   bool said(const std::string& text) const { return Record().find(text) != std::string::npos; }
+  // What a wait that ran out met: the program's messages and the recording's words.
+  std::string State() {
+    std::string state = Record();
+    if (!disk_) return state;
+    state += "; program " + std::string(program_ && plat::IsProcessAlive(*program_) ? "running" : "ended") +
+             ", control flags " + std::to_string(atomicControlFlags(cb()).load()) + ", writer answer " +
+             std::to_string(atomicDiskWriterResult(cb()).load()) + ", bytes left " + std::to_string(cb().fileBytesLeft) +
+             ", scans stored " + std::to_string(produced()) + ", file '" + std::string(recordingPathText(cb())) + "'";
+    return state;
+  }
 
   // Starts the program on data file RUN1.KVR of `sizeWord_` KB (none: the File Size dialog asks
   // for its size) and waits for its window. The
