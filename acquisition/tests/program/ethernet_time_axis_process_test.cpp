@@ -88,8 +88,14 @@ TEST_P(EthernetTimeAxis, TheHeadersScansPerSecondAreThoseStoredAndThoseTheInstru
   ASSERT_NO_FATAL_FAILURE(startProgram());
   if (c.typedRate) {
     ASSERT_TRUE(advances(c.channels)) << "the scan runs: " << Record();
+    const auto starts = [&] { return instrument_.with([](sim::Instrument& i) { return i.starts(); }); };
+    const std::uint64_t before = starts();
     // The Record posted after it is taken once the scan runs again at the new rate.
     command(kCmdSampleRate);
+    // The link is dropped only once the instrument was started at it.
+    if (c.linkLost) {
+      ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return starts() > before; })) << "restarted: " << Record();
+    }
   }
   if (c.linkLost) {
     ASSERT_TRUE(advances(c.channels)) << "the scan runs: " << Record();
