@@ -91,6 +91,12 @@ void SetCompressorColumns(ProgramState& s) {
   cb->skipSamples = static_cast<std::uint16_t>((skipColumns - 1) * std::max(1u, s.enabledCount()));
 }
 
+bool RestartEthernetInstrument(ProgramState& s) {
+  if (!s.driver.sukx469) return true;
+  RingLock lock(s);
+  return s.driver.sukx469(0x33) != 0;
+}
+
 void StartAcquisition(ProgramState& s, bool restartServer) {
   AcquisitionControlBlock& cb = *s.controlBlock();
   const DeviceGroups& g = s.device.groups();
@@ -152,6 +158,16 @@ void StartAcquisition(ProgramState& s, bool restartServer) {
     }
   }
   if (restartServer && s.device.isSerial()) s.handshake->releaseServer();
+  // An Ethernet instrument goes on with the channel list and divisor it was last told until its
+  // start sequence tells it those of the set-up now in force: without it a new rate or channel
+  // list would be in the file's header while the instrument kept the old one.
+  if (restartServer && s.device.workingLetter() == kWorkingLetterGrouped && s.device.isEthernet &&
+      RestartEthernetInstrument(s)) {
+    ShowDeviceStopError(s, s.mainWindow);
+    if (s.driver.kx_close) s.driver.kx_close();
+    s.driverOpen = false;
+    RaiseProgramException(kExceptionDeviceStart);
+  }
   {
     RingLock lock(s);
     cb.sideFilesActive = 1;

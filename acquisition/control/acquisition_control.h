@@ -31,6 +31,9 @@ std::uint16_t GainPairCodes(const ChannelTable& state);
 void StoreGainCodes(ProgramState& state);
 // Error 162 when deviceCode is 0xFF, else 104.
 void ShowDeviceStopError(AcquisitionLinks& state, ui::HWND owner);
+// An Ethernet instrument's start sequence under the ring mutex (the driver's sukx469 with '3'):
+// stop, the channel list with the divisor of the set-up in force, start. True when it failed.
+bool RestartEthernetInstrument(ProgramState& state);
 // Fills the scan words and hands the screen buffer to the compressor; with restartServer the
 // producer is restarted (raises the program's exception 5 when it fails).
 void StartAcquisition(ProgramState& state, bool restartServer);

@@ -103,13 +103,7 @@ bool ApplyGainsAndRestart(ProgramState& s) {
   AcquisitionControlBlock* cb = s.controlBlock();
   if (cb == nullptr) return true;
   StoreGainCodes(s);
-  if (s.device.isEthernet) {
-    if (!s.driver.sukx469) return true;
-    if (s.driver.WaitForCirchdMutex) s.driver.WaitForCirchdMutex();
-    const std::int32_t result = s.driver.sukx469(0x33);
-    if (s.driver.ReleaseCirchdMutex) s.driver.ReleaseCirchdMutex();
-    return result != 0;
-  }
+  if (s.device.isEthernet) return RestartEthernetInstrument(s);
   if (!s.serverStarted) return true;
   PrepareStartCommand(s);
   return WaitServer(s) != PeerAnswer::answered || CommandByte::failed(cb->commandByte);

@@ -1,19 +1,24 @@
 // The time axis of a file recorded in segments over the Ethernet road, for the T0 family and the
 // 91x series: Record, Stop, a pause and Record again, as a user does; or an instrument that drops
 // its link while it records and is found again by the device restart the lost link's alarm runs;
-// also with the instrument's input in charge of the storage (a remote-storage mode).
-// Each segment's scans must take the times they were recorded at (segment_times.h).
+// a small file that fills and goes on in the next numbered files (Record Next File on Full); a
+// file closed and opened again to append to. Also with the instrument's input in charge of the
+// storage or of the event marks (the remote modes), and in Triggered Storage with a trigger
+// channel and points after each trigger.
+// Each segment's scans must take the times they were recorded at (segment_times.h), in every file.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "acquisition/display_dialogs/trigger_dialog.h"
 #include "acquisition/ids/command_ids.h"
 #include "acquisition/status/alarms.h"
 #include "acquisition/tests/support/data_file_reader.h"
 #include "acquisition/tests/support/ethernet_road_rig.h"
 #include "acquisition/tests/support/segment_times.h"
+#include "common/parameter_block.h"
 
 namespace kx::acq {
 namespace {
@@ -21,18 +26,35 @@ namespace {
 using test::NowSeconds;
 using test::Segment;
 
-enum class Pause { stopAndRecord, linkLost };
+// What comes between the segments: a Stop and a Record; a lost link; a full file handed over to
+// the next one; a Stop, Close, and Open of the same file to append to, and a Record; a Stop, the
+// remote mode switched on (which restarts the scan while the file stays open), and a Record.
+enum class Pause { stopAndRecord, linkLost, nextFile, reopen, modeBetween };
 
 struct SegmentsCase {
   const char* name;
   const char* code;  // the instance: 600-639 the T0 family, 640-669 the 91x series
   char family;
   Pause pause;
-  bool remoteStorage = false;  // Remote Storage 1 switched on before the first Record
+  ui::UINT mode = 0;       // the remote mode command sent before the first Record, or between the
+                           // segments (modeBetween); 0: none
+  bool triggered = false;  // Triggered Storage on the second input chosen before the first Record
 };
 
 constexpr std::uint32_t kPauseSeconds = 4;  // between a Stop and the next Record
 constexpr std::uint32_t kRefusedMs = 3000;  // the lost instrument takes no connection this long
+constexpr unsigned kFiles = 3;              // of a recording that fills its files: two full, one stopped
+
+// The header's remote-mode bits (word 108, bits 12-15) each remote mode command leaves.
+std::uint16_t ModeBits(ui::UINT mode) {
+  switch (mode) {
+    case kCmdRemoteEventsPlus: return 0x1000;
+    case kCmdRemoteEventsMinus: return 0x1000 | 0x4000;
+    case kCmdRemoteStorage1: return 0x2000;
+    case kCmdRemoteStorage0: return 0x2000 | 0x8000;
+    default: return 0;
+  }
+}
 
 class EthernetSegments : public test::EthernetRoad, public ::testing::WithParamInterface<SegmentsCase> {
  protected:
@@ -46,7 +68,7 @@ class EthernetSegments : public test::EthernetRoad, public ::testing::WithParamI
   void record(Segment& s) {
     s.begins = NowSeconds();
     command(kCmdRecord);
-    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return storing(); })) << Record();
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return storing(); })) << State();
     s.begun = NowSeconds();
     ASSERT_TRUE(advances(400)) << Record();
   }
@@ -85,6 +107,63 @@ class EthernetSegments : public test::EthernetRoad, public ::testing::WithParamI
     ASSERT_TRUE(advances(400)) << Record();
     ASSERT_NO_FATAL_FAILURE(stop(segments[1]));
   }
+  // One Record into a small file: when it is full the next numbered file takes over, and so on;
+  // the last one is stopped. Each file is one segment: a file's last scan was stored while the
+  // test last saw it with room left, the next file's first scan after that.
+  void nextFile(std::vector<Segment>& segments) {
+    segments.resize(kFiles);
+    ASSERT_NO_FATAL_FAILURE(record(segments[0]));
+    files_ = {std::string(recordingPathText(cb()))};
+    for (unsigned i = 1; i < kFiles; ++i) {
+      ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
+        const std::string now(recordingPathText(cb()));
+        if (now == files_.back()) {
+          if (cb().fileBytesLeft != 0) segments[i - 1].ends = NowSeconds();
+          return false;
+        }
+        if (segments[i - 1].ended == 0) segments[i - 1].ended = NowSeconds();
+        return !now.empty() && storing();
+      })) << Record();
+      segments[i].begins = segments[i - 1].ends;
+      segments[i].begun = NowSeconds();
+      files_.push_back(std::string(recordingPathText(cb())));
+    }
+    ASSERT_TRUE(advances(400)) << Record();
+    ASSERT_NO_FATAL_FAILURE(stop(segments.back()));
+  }
+  // Record and Stop; Close; the same file opened again (the file dialog's answer), appended to
+  // (Yes) with the size its File Size dialog offers; after a pause Record and Stop.
+  void reopen(std::vector<Segment>& segments) {
+    segments.resize(2);
+    ASSERT_NO_FATAL_FAILURE(record(segments[0]));
+    ASSERT_NO_FATAL_FAILURE(stop(segments[0]));
+    command(kCmdClose);
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return recordingPathText(cb()).empty(); })) << Record();
+    command(kCmdOpen);
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return !recordingPathText(cb()).empty(); })) << Record();
+    const std::uint32_t resume = segments[0].ended + kPauseSeconds + 1;
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return NowSeconds() >= resume; }));
+    ASSERT_NO_FATAL_FAILURE(record(segments[1]));
+    ASSERT_NO_FATAL_FAILURE(stop(segments[1]));
+  }
+
+  // Record and Stop; the remote mode switched on, with the file open; after a pause Record and
+  // Stop.
+  void modeBetween(std::vector<Segment>& segments, ui::UINT mode) {
+    segments.resize(2);
+    ASSERT_NO_FATAL_FAILURE(record(segments[0]));
+    ASSERT_NO_FATAL_FAILURE(stop(segments[0]));
+    const auto starts = [&] { return instrument_.with([](sim::Instrument& i) { return i.starts(); }); };
+    const std::uint64_t before = starts();
+    command(mode);
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return starts() > before; })) << "the scan restarted: " << Record();
+    const std::uint32_t resume = segments[0].ended + kPauseSeconds + 1;
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return NowSeconds() >= resume; }));
+    ASSERT_NO_FATAL_FAILURE(record(segments[1]));
+    ASSERT_NO_FATAL_FAILURE(stop(segments[1]));
+  }
+
+  std::vector<std::string> files_;  // the files a recording that fills went through
 };
 
 TEST_P(EthernetSegments, EachSegmentsScansTakeTheTimesTheyWereRecordedAt) {
@@ -92,46 +171,98 @@ TEST_P(EthernetSegments, EachSegmentsScansTakeTheTimesTheyWereRecordedAt) {
   test::InstrumentSetup setup;
   setup.channels = 2;
   setup.sampleInterval = 0.01;
-  ASSERT_NO_FATAL_FAILURE(prepare(0, setup));
+  std::uint16_t options = 0;
+  if (c.pause == Pause::nextFile) {
+    // Files of 16 KB (the parameter file's default size, which the File Size dialog offers) at
+    // 500 scans a second of 2 channels (a 115200-baud link carries them): each fills in about 8 s.
+    options = AcquisitionOption::openNewFileOnFull | AcquisitionOption::recordNextFileOnFull;
+    setup.sampleInterval = 0.002;
+    setup.baudCode = 0xFFFF;
+    setup.dataBytes = 16 * 1024;
+    sizeWord_.clear();
+  }
+  const std::string size = test::Answer("FILESIZEBOX", {ui::test::Click(ui::IDOK)});
+  answers_ = test::Answers({size, size, size, size});
+  if (c.triggered) {
+    answers_ = test::Answers({test::Answer("TRIGSTORAGEBOX", {ui::test::Type(kTriggerChannelEdit, "2"),
+                                                              ui::test::Type(kTriggerPointsEdit, "100"),
+                                                              ui::test::Click(ui::IDOK)}),
+                              answers_});
+  }
+  if (c.pause == Pause::reopen) fileAnswers_ = work_ / "RUN1.KVR";
+  ASSERT_NO_FATAL_FAILURE(prepare(options, setup));
   ASSERT_NO_FATAL_FAILURE(startProgram());
   ASSERT_TRUE(advances(200)) << "the scan runs: " << Record();
-  // The instrument's remote inputs are set up for the mode, as the device manager's Remote Options
-  // set them in its memory: a 91x instrument then carries their state, in the place of its first
-  // word's two lowest data bits, which its ramp on channel 0 fills otherwise.
-  if (c.remoteStorage) instrument_.with([](sim::Instrument& i) { i.setRemoteInputs(true); });
-  // Taken before the Record posted after it.
-  if (c.remoteStorage) command(kCmdRemoteStorage1);
+  // The instrument's remote inputs are set up for a remote mode, as the device manager's Remote
+  // Options set them in its memory: a 91x instrument then carries their state, in the place of its
+  // first word's two lowest data bits, which its ramp on channel 0 fills otherwise.
+  if (c.mode != 0) instrument_.with([](sim::Instrument& i) { i.setRemoteInputs(true); });
+  // Taken before the Record posted after them.
+  if (c.triggered) command(kCmdTriggeredStorage);
+  if (c.mode != 0 && c.pause != Pause::modeBetween) command(c.mode);
   std::vector<Segment> segments;
-  if (c.pause == Pause::stopAndRecord) {
-    ASSERT_NO_FATAL_FAILURE(stopAndRecord(segments));
-  } else {
-    ASSERT_NO_FATAL_FAILURE(linkLost(segments));
+  switch (c.pause) {
+    case Pause::stopAndRecord: ASSERT_NO_FATAL_FAILURE(stopAndRecord(segments)); break;
+    case Pause::linkLost: ASSERT_NO_FATAL_FAILURE(linkLost(segments)); break;
+    case Pause::nextFile: ASSERT_NO_FATAL_FAILURE(nextFile(segments)); break;
+    case Pause::reopen: ASSERT_NO_FATAL_FAILURE(reopen(segments)); break;
+    case Pause::modeBetween: ASSERT_NO_FATAL_FAILURE(modeBetween(segments, c.mode)); break;
   }
   command(kCmdClose);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return recordingPathText(cb()).empty(); })) << Record();
 
-  const test::ReadDataFile f = test::ReadDataFileAt(work_ / "RUN1.KVR");
-  ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
-  if (c.remoteStorage) {
-    std::ifstream in(work_ / "RUN1.KVR", std::ios::binary);
+  // The instrument's inputs, set up for the mode, flag no scan of their own: in a remote-event mode
+  // the file's flags are the instrument's events only (none here), otherwise the segment starts.
+  const test::StartFlags startFlags = (ModeBits(c.mode) & 0x1000) ? test::StartFlags::none : test::StartFlags::only;
+  // A recording that fills its files: each file is one segment, timed from its own start.
+  const std::vector<std::string> files = c.pause == Pause::nextFile ? files_ : std::vector<std::string>{work_ / "RUN1.KVR"};
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(files[i]);
+    const test::ReadDataFile f = test::ReadDataFileAt(files[i]);
+    ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+    std::ifstream in(files[i], std::ios::binary);
     std::uint16_t storageOptions = 0;
     in.seekg(108);
     in.read(reinterpret_cast<char*>(&storageOptions), 2);
-    EXPECT_NE(storageOptions & 0x2000, 0) << "recorded in a remote-storage mode";
+    EXPECT_EQ(storageOptions & 0xF000, ModeBits(c.mode)) << "the remote mode recorded in";
+    if (c.pause == Pause::nextFile) {
+      test::ExpectSegmentsTimed(f, {segments[i]}, 0, startFlags);
+    } else {
+      test::ExpectSegmentsTimed(f, segments, c.pause == Pause::linkLost ? 0 : kPauseSeconds,
+                                c.pause == Pause::modeBetween ? test::StartFlags::none : startFlags);
+    }
   }
-  test::ExpectSegmentsTimed(f, segments, c.pause == Pause::stopAndRecord ? kPauseSeconds : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Roads, EthernetSegments,
-                         ::testing::Values(SegmentsCase{"StopAndRecordT0", "626", ':', Pause::stopAndRecord},
-                                           SegmentsCase{"StopAndRecordG", "656", 'G', Pause::stopAndRecord},
-                                           SegmentsCase{"LinkLostT0", "627", ':', Pause::linkLost},
-                                           SegmentsCase{"LinkLostG", "657", 'G', Pause::linkLost},
-                                           SegmentsCase{"StopAndRecordRemoteStorageT0", "628", ':', Pause::stopAndRecord, true},
-                                           SegmentsCase{"LinkLostRemoteStorageT0", "629", ':', Pause::linkLost, true},
-                                           SegmentsCase{"StopAndRecordRemoteStorageG", "658", 'G', Pause::stopAndRecord, true},
-                                           SegmentsCase{"LinkLostRemoteStorageG", "659", 'G', Pause::linkLost, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Roads, EthernetSegments,
+    ::testing::Values(SegmentsCase{"StopAndRecordT0", "626", ':', Pause::stopAndRecord},
+                      SegmentsCase{"StopAndRecordG", "656", 'G', Pause::stopAndRecord},
+                      SegmentsCase{"LinkLostT0", "627", ':', Pause::linkLost},
+                      SegmentsCase{"LinkLostG", "657", 'G', Pause::linkLost},
+                      SegmentsCase{"StopAndRecordRemoteStorageT0", "628", ':', Pause::stopAndRecord, kCmdRemoteStorage1},
+                      SegmentsCase{"LinkLostRemoteStorageT0", "629", ':', Pause::linkLost, kCmdRemoteStorage1},
+                      SegmentsCase{"StopAndRecordRemoteStorageG", "658", 'G', Pause::stopAndRecord, kCmdRemoteStorage1},
+                      SegmentsCase{"LinkLostRemoteStorageG", "659", 'G', Pause::linkLost, kCmdRemoteStorage1},
+                      // A full file handed over to the next, on either family, plain and in each
+                      // remote-storage mode.
+                      SegmentsCase{"NextFileT0", "613", ':', Pause::nextFile},
+                      SegmentsCase{"NextFileRemoteStorageG", "643", 'G', Pause::nextFile, kCmdRemoteStorage1},
+                      SegmentsCase{"NextFileRemoteStorage0T0", "614", ':', Pause::nextFile, kCmdRemoteStorage0},
+                      // A file closed and appended to.
+                      SegmentsCase{"ReopenRemoteStorageT0", "615", ':', Pause::reopen, kCmdRemoteStorage1},
+                      SegmentsCase{"ReopenG", "647", 'G', Pause::reopen},
+                      // The instrument's events in charge of the marks.
+                      SegmentsCase{"StopAndRecordRemoteEventsG", "648", 'G', Pause::stopAndRecord, kCmdRemoteEventsPlus},
+                      SegmentsCase{"LinkLostRemoteEventsMinusT0", "616", ':', Pause::linkLost, kCmdRemoteEventsMinus},
+                      // Triggered Storage with a trigger channel, alone and with remote storage.
+                      SegmentsCase{"StopAndRecordTriggeredG", "649", 'G', Pause::stopAndRecord, 0, true},
+                      SegmentsCase{"LinkLostTriggeredRemoteStorageT0", "617", ':', Pause::linkLost, kCmdRemoteStorage1, true},
+                      SegmentsCase{"NextFileTriggeredRemoteStorageG", "661", 'G', Pause::nextFile, kCmdRemoteStorage1, true},
+                      // A remote mode switched on between two Records into the open file.
+                      SegmentsCase{"RemoteStorageBetweenT0", "618", ':', Pause::modeBetween, kCmdRemoteStorage1},
+                      SegmentsCase{"RemoteEventsBetweenG", "662", 'G', Pause::modeBetween, kCmdRemoteEventsPlus}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kx::acq

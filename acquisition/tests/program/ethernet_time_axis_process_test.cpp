@@ -1,12 +1,16 @@
-// Recordings over the Ethernet road at several rates and channel counts: the closed file's
-// header says as many scans a second as were stored, and as follow from the divisor the
-// instrument was told and the frames averaged into each scan.
+// Recordings over the Ethernet road at several rates and channel counts, from the start or after
+// another rate typed in the Sample Rate dialog, and after the instrument dropped its link and the
+// device restart found it again: the closed file's header says as many scans a second as were
+// stored, and as follow from the divisor the instrument was told and the frames averaged into
+// each scan.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
 
+#include "acquisition/display_dialogs/rate_dialogs.h"
 #include "acquisition/ids/command_ids.h"
+#include "acquisition/status/alarms.h"
 #include "acquisition/tests/support/data_file_reader.h"
 #include "acquisition/tests/support/ethernet_road_rig.h"
 #include "acquisition/tests/support/stored_rate.h"
@@ -21,6 +25,8 @@ struct AxisCase {
   unsigned channels;
   double scansPerSecond;  // the parameter file's default header asks for this
   std::uint16_t baudCode = 4800;  // of the parameter file: the program's maximum rate follows it
+  const char* typedRate = nullptr;  // typed in the Sample Rate dialog after the start (scans a second)
+  bool linkLost = false;  // then the link drops and the device restart reconnects before the Record
 };
 
 // Frames a second the instrument makes from what it was told: T0 divides its clock 14745600 by
@@ -58,7 +64,15 @@ INSTANTIATE_TEST_SUITE_P(Families, EthernetTimeAxis,
                                            // goes as "X" + (d - 1).
                                            AxisCase{"I2At100", "673", 'I', 2, 100},
                                            AxisCase{"I3At1000On115200", "674", 'I', 3, 1000, 0xFFFF},
-                                           AxisCase{"I1At7200On921600", "675", 'I', 1, 7200, 0xFFFC}),
+                                           AxisCase{"I1At7200On921600", "675", 'I', 1, 7200, 0xFFFC},
+                                           // Another rate after the start: the scan restarts at it.
+                                           AxisCase{"Colon2At100Then30", "631", ':', 2, 100, 4800, "30"},
+                                           AxisCase{"G2At100Then45", "668", 'G', 2, 100, 4800, "45"},
+                                           AxisCase{"I2At100Then400", "676", 'I', 2, 100, 0xFFFF, "400"},
+                                           // The device restart after a lost link starts the
+                                           // instrument again with the rate in force.
+                                           AxisCase{"Colon2At100Then30LinkLost", "632", ':', 2, 100, 4800, "30", true},
+                                           AxisCase{"G2At100Then45LinkLost", "669", 'G', 2, 100, 4800, "45", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(EthernetTimeAxis, TheHeadersScansPerSecondAreThoseStoredAndThoseTheInstrumentWasTold) {
@@ -67,8 +81,30 @@ TEST_P(EthernetTimeAxis, TheHeadersScansPerSecondAreThoseStoredAndThoseTheInstru
   setup.channels = c.channels;
   setup.sampleInterval = 1.0 / c.scansPerSecond;
   setup.baudCode = c.baudCode;
+  if (c.typedRate) {
+    answers_ = test::Answer("SAMPLERATEBOX", {ui::test::Type(kRateEdit, c.typedRate), ui::test::Click(ui::IDOK)});
+  }
   ASSERT_NO_FATAL_FAILURE(prepare(0, setup));
   ASSERT_NO_FATAL_FAILURE(startProgram());
+  if (c.typedRate) {
+    ASSERT_TRUE(advances(c.channels)) << "the scan runs: " << Record();
+    const auto starts = [&] { return instrument_.with([](sim::Instrument& i) { return i.starts(); }); };
+    const std::uint64_t before = starts();
+    // The Record posted after it is taken once the scan runs again at the new rate.
+    command(kCmdSampleRate);
+    // The link is dropped only once the instrument was started at it.
+    if (c.linkLost) {
+      ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return starts() > before; })) << "restarted: " << Record();
+    }
+  }
+  if (c.linkLost) {
+    ASSERT_TRUE(advances(c.channels)) << "the scan runs: " << Record();
+    instrument_.refuseFor(2000);
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return !instrument_.connected(); }));
+    ASSERT_TRUE(ui::PostMessage(window_, ui::RegisterWindowMessage("KivrelAlarm"), kAlarmDeviceQuit, 0));
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return instrument_.connectionsAccepted() >= 2; })) << Record();
+    ASSERT_TRUE(advances(c.channels)) << "the scan goes on after the reconnect: " << Record();
+  }
   command(kCmdRecord);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return storing(); })) << Record();
   const unsigned n = cb().scanChannels;
@@ -87,6 +123,7 @@ TEST_P(EthernetTimeAxis, TheHeadersScansPerSecondAreThoseStoredAndThoseTheInstru
   const double told = instrument_.with([&](sim::Instrument& i) { return ToldFramesPerSecond(i, c.family); }) /
                       cb().averageCount;
   const std::uint32_t gaps = atomicGapCount(cb()).load();
+  if (c.typedRate) EXPECT_TRUE(said("DIALOG|SAMPLERATEBOX")) << Record();
   command(kCmdClose);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return recordingPathText(cb()).empty(); })) << Record();
 

@@ -64,22 +64,38 @@ class EthernetRoad : public ::testing::Test {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
   bool said(const std::string& text) const { return Record().find(text) != std::string::npos; }
+  // What a wait that ran out met: the program's messages and the recording's words.
+  std::string State() {
+    std::string state = Record();
+    if (!disk_) return state;
+    state += "; program " + std::string(program_ && plat::IsProcessAlive(*program_) ? "running" : "ended") +
+             ", control flags " + std::to_string(atomicControlFlags(cb()).load()) + ", writer answer " +
+             std::to_string(atomicDiskWriterResult(cb()).load()) + ", bytes left " + std::to_string(cb().fileBytesLeft) +
+             ", scans stored " + std::to_string(produced()) + ", file '" + std::string(recordingPathText(cb())) + "'";
+    return state;
+  }
 
-  // Starts the program on data file RUN1.KVR of 1000 KB and waits for its window.
+  // Starts the program on data file RUN1.KVR of `sizeWord_` KB (none: the File Size dialog asks
+  // for its size) and waits for its window. The
+  // program's dialogs take `answers_` after the exit question's OK, its file dialogs
+  // `fileAnswers_`.
   void startProgram() {
     storedCount_.reset();  // a new ring counts from 0
     const std::string program = kx::testing::BuildFolder() + "KX361ANT";
     ::setenv("KX_UI_HOST", "script", 1);
     ::setenv("KX_UI_BOX_RECORD", (work_ / "boxes.txt").c_str(), 1);
     ::setenv("KX_UI_SOUND_RECORD", (work_ / "boxes.txt").c_str(), 1);
-    ::setenv("KX_UI_DIALOG_ANSWERS", ExitOk().c_str(), 1);
+    ::setenv("KX_UI_DIALOG_ANSWERS", (answers_.empty() ? ExitOk() : Answers({ExitOk(), answers_})).c_str(), 1);
+    if (!fileAnswers_.empty()) ::setenv("KX_UI_FILE_ANSWERS", fileAnswers_.c_str(), 1);
     plat::SpawnOptions options = kxtest::attachedChild();
     options.workingDir = work_.path();
-    program_ = plat::SpawnProcess(
-        {program, "-DKX" + code_ + "NT.DLL", "-N" + instrument_.address(), work_ / "RUN1.KVR", "1000"}, options);
+    std::vector<std::string> arguments = {program, "-DKX" + code_ + "NT.DLL", "-N" + instrument_.address(), work_ / "RUN1.KVR"};
+    if (!sizeWord_.empty()) arguments.push_back(sizeWord_);
+    program_ = plat::SpawnProcess(arguments, options);
     ::unsetenv("KX_UI_HOST");
     ::unsetenv("KX_UI_SOUND_RECORD");
     ::unsetenv("KX_UI_DIALOG_ANSWERS");
+    ::unsetenv("KX_UI_FILE_ANSWERS");
     ASSERT_TRUE(program_);
     ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
       disk_ = plat::SharedMapping::openExisting(std::string(kDiskBufferName) + code_);
@@ -100,6 +116,9 @@ class EthernetRoad : public ::testing::Test {
 
   std::string code_;
   kxtest::TempFolder work_;
+  std::string sizeWord_ = "1000";
+  std::string answers_;      // for the dialogs after the exit question's
+  std::string fileAnswers_;
   std::string system_;
   sim::TcpInstrument instrument_;
   std::optional<plat::ProcessRef> program_;
