@@ -46,7 +46,9 @@ void LoadToolboxDriver(const std::string& name, LoadedDriver& d) {
 
 std::string LibraryFromCommandLine(const std::string& tail) {
   if (tail.empty()) return kDefaultLibrary;
-  if (tail.size() > kLibraryNameChars) return {};  // a name cut short would name another library
+  // A name cut short would name another library; a name with its folder (the private driver
+  // copy the acquisition program makes for a USB instance) is a path and is taken whole.
+  if (tail.size() > kLibraryNameChars && tail.find('/') == std::string::npos) return {};
   return tail;
 }
 

@@ -237,6 +237,8 @@ TEST(ToolboxCommandLine, TheLibraryNamedByTheTail) {
   EXPECT_EQ(LibraryFromCommandLine("KX103NT.DLL"), "KX103NT.DLL");
   EXPECT_EQ(LibraryFromCommandLine(std::string(31, 'a')), std::string(31, 'a'));
   EXPECT_EQ(LibraryFromCommandLine(std::string(32, 'a')), "") << "a name that does not fit loads nothing";
+  const std::string copy = "/run/user/1000/kxsuite/instances/libkx105nt.so";
+  EXPECT_EQ(LibraryFromCommandLine(copy), copy) << "the acquisition program's driver copy of a USB instance";
 }
 
 }  // namespace
