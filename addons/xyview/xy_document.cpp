@@ -202,7 +202,10 @@ void XyDoc::ClearTrails() {
 }
 
 bool XyDoc::GroupEnabled(int g) const {
-  return dataPresent_ ? frameOn_[Group(g)] : xIndex_[Group(g)] != yIndex_[Group(g)];
+  const std::size_t i = Group(g);
+  if (!dataPresent_) return xIndex_[i] != yIndex_[i];
+  // A group the user has switched off since (X = Y in Channel Selection) is no longer shown.
+  return frameOn_[i] && settings_.XChannel[i] != settings_.YChannel[i];
 }
 const std::int16_t* XyDoc::GetXTrail(int g) const { return xTrail_[Group(g)].data(); }
 const std::int16_t* XyDoc::GetYTrail(int g) const {

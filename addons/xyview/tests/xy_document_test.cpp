@@ -522,7 +522,13 @@ TEST_F(XyDocTest, ATakenFramesGroupsStayAfterAConfigurationUpdate) {
     EXPECT_EQ(doc_.GetYTrail(1) != nullptr, c.group2) << "its trace";
     EXPECT_EQ(doc_.ExportText(), std::string("index, Volt,Volt,Volt,Volt,Volt,Volt,Volt,Volt\n") + c.rows);
   }
+  // Group 2 switched off in Channel Selection: the frame no longer shows it.
+  settings_.YChannel[1] = settings_.XChannel[1];
+  doc_.ReadConfiguration();
+  EXPECT_FALSE(doc_.GroupEnabled(1));
+  EXPECT_EQ(doc_.ExportText(), "index, Volt,Volt,Volt,Volt,Volt,Volt,Volt,Volt\n0,0.0,0.5\n1,2.5,3.0\n");
   // A cleared document reads the groups of the configuration now published.
+  settings_.YChannel[1] = 4;
   doc_.OnNewDocument();
   EXPECT_FALSE(doc_.GroupEnabled(1));
 }
