@@ -180,6 +180,7 @@ int XyDoc::AcquireTrail() {
   for (int g = 0; g < kGroups; ++g) {
     frameX_[Group(g)] = XChannel(g);
     frameY_[Group(g)] = YChannel(g);
+    frameOn_[Group(g)] = xIndex_[Group(g)] != yIndex_[Group(g)];
   }
   frameInterval_ = SampleInterval();
   points_ = depth;
@@ -200,7 +201,12 @@ void XyDoc::ClearTrails() {
   cursor_ = 0;
 }
 
-bool XyDoc::GroupEnabled(int g) const { return xIndex_[Group(g)] != yIndex_[Group(g)]; }
+bool XyDoc::GroupEnabled(int g) const {
+  const std::size_t i = Group(g);
+  if (!dataPresent_) return xIndex_[i] != yIndex_[i];
+  // A group the user has switched off since (X = Y in Channel Selection) is no longer shown.
+  return frameOn_[i] && settings_.XChannel[i] != settings_.YChannel[i];
+}
 const std::int16_t* XyDoc::GetXTrail(int g) const { return xTrail_[Group(g)].data(); }
 const std::int16_t* XyDoc::GetYTrail(int g) const {
   return GroupEnabled(static_cast<int>(Group(g))) ? yTrail_[Group(g)].data() : nullptr;

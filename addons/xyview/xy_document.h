@@ -59,7 +59,7 @@ class XyDoc : public addons::Document {
   void Invalidate();
   void ClearTrails();
 
-  bool GroupEnabled(int g) const;
+  bool GroupEnabled(int g) const;  // in the frame held, else in the configuration read
   const std::int16_t* GetXTrail(int g) const;
   const std::int16_t* GetYTrail(int g) const;  // null when the group is off
   int PointCount() const { return points_; }
@@ -122,6 +122,9 @@ class XyDoc : public addons::Document {
   // configuration read (another rate, a channel gone, a new calibration) does not relabel or
   // move samples already taken.
   std::array<ChannelCalibration, kGroups> frameX_, frameY_;
+  // Which groups the trails hold: a group whose channels a later read finds (or no longer finds)
+  // gains no trace of other samples and loses none it holds.
+  std::array<bool, kGroups> frameOn_{};
   double frameInterval_ = 0;
   std::array<int, kGroups> xIndex_{}, yIndex_{};
   int scanWidth_ = 0;

@@ -219,7 +219,9 @@ StartChoice ParseCommandLine(const std::vector<std::string>& arguments, const st
   } else {
     c.library = first;
   }
-  c.library = c.library.substr(0, kLibraryChars);
+  // A name with its folder (the private driver copy the acquisition program makes for a USB
+  // instance) is a path: cut to the length of a plain file name it would name no file.
+  if (c.library.find('/') == std::string::npos) c.library = c.library.substr(0, kLibraryChars);
   return c;
 }
 

@@ -46,7 +46,9 @@ void LoadToolboxDriver(const std::string& name, LoadedDriver& d) {
 
 std::string LibraryFromCommandLine(const std::string& tail) {
   if (tail.empty()) return kDefaultLibrary;
-  if (tail.size() > kLibraryNameChars) return {};  // a name cut short would name another library
+  // A name cut short would name another library; a name with its folder (the private driver
+  // copy the acquisition program makes for a USB instance) is a path and is taken whole.
+  if (tail.size() > kLibraryNameChars && tail.find('/') == std::string::npos) return {};
   return tail;
 }
 
@@ -87,7 +89,15 @@ const std::uint8_t* Toolbox::MapControlBlock() {
     return nullptr;
   }
   state_.connected = true;
-  return reinterpret_cast<const std::uint8_t*>(samples) - DISK_HEADER_BYTES;
+  const std::uint8_t* cb = reinterpret_cast<const std::uint8_t*>(samples) - DISK_HEADER_BYTES;
+  // The window the block names now: a program started again since the last poll has another
+  // window, and a command posted to the old one would be lost. Without a named window the
+  // commands have no addressee: they are never sent to every window, where another
+  // instrument's acquisition program would run them.
+  std::uint32_t window = 0;
+  std::memcpy(&window, cb + offsetof(AcquisitionControlBlock, acqWindow), sizeof window);
+  state_.acqWindow = window;
+  return cb;
 }
 
 void Toolbox::Unmap() {
@@ -107,12 +117,7 @@ void Toolbox::RefreshStatus() {
     if (driver_.hasExport) driver_.hasExport("GetAcqThreadId");
     state_.inputAttached = true;
   }
-  std::uint32_t window = 0;
-  std::memcpy(&window, cb + offsetof(AcquisitionControlBlock, acqWindow), sizeof window);
-  // Without a named window the commands have no addressee: they are never sent to every window,
-  // where another instrument's acquisition program would run them.
-  state_.acqWindow = window;
-  if (window != 0 && setTitle) setTitle(ui::GetWindowText(window).substr(0, kTitleChars));
+  if (state_.acqWindow != 0 && setTitle) setTitle(ui::GetWindowText(state_.acqWindow).substr(0, kTitleChars));
   state_.recording = RecordingIn(cb);
   state_.fileOpen = FileOpenIn(cb);
   CopyHeader();
@@ -172,6 +177,7 @@ void Toolbox::Command(ui::UINT id) {
       return;
     }
     case ID_GRID:
+      if (MapControlBlock()) Unmap();
       CopyHeader();
       state_.gridOn = (HeaderByte(state_, 65) & 0x01) != 0;
       Post(AcqCommand::Grids);
@@ -179,6 +185,7 @@ void Toolbox::Command(ui::UINT id) {
       state_.skipTicks = kSkipTicksAfterCommand;
       return;
     case ID_SCROLL:
+      if (MapControlBlock()) Unmap();
       Post(AcqCommand::ScrollMode);
       state_.scrollMode = !state_.scrollMode;
       if (state_.scrollMode) {
@@ -187,6 +194,8 @@ void Toolbox::Command(ui::UINT id) {
       }
       return;
     default:
+      // Sent to the window the control block names at the click, as Open/Close and Start/Stop are.
+      if (MapControlBlock()) Unmap();
       Post(button->posts);
       return;
   }

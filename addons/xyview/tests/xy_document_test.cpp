@@ -484,6 +484,55 @@ TEST_F(XyDocTest, ATakenFrameReadsAsStoredAfterAConfigurationUpdate) {
   EXPECT_EQ(doc_.CursorXText(0) + " " + doc_.CursorYText(0), "2.0Volt 0.3Amp") << "input 1 now second in the scan";
 }
 
+// The groups of a taken frame are those it was taken with: a configuration update that finds a
+// group's channels now (or no longer) neither adds a trace made of other samples to the frame on
+// screen, its cursor and Save Data, nor drops a trace the frame holds.
+TEST_F(XyDocTest, ATakenFramesGroupsStayAfterAConfigurationUpdate) {
+  struct Case {
+    const char* name;
+    std::vector<int> takenWith, updatedTo;
+    bool group2;
+    const char* rows;
+  };
+  const Case cases[] = {
+      {"group 2's inputs arrive", {1, 2, 3}, {1, 2, 3, 4, 5}, false, "0,0.0,0.5\n1,1.5,2.0\n"},
+      {"group 2's inputs go", {1, 2, 3, 4, 5}, {1, 2, 3}, true, "0,0.0,0.5,1.5,2.0\n1,2.5,3.0,4.0,4.5\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    driver_ = FakeDriver();
+    HeaderFields fields;
+    fields.slope = 0.5;
+    fields.inputs = c.takenWith;
+    driver_.header = MakeHeader(fields);
+    driver_.ring.resize(60);
+    for (std::size_t i = 0; i < 60; ++i) driver_.ring[i] = static_cast<std::int16_t>(4 * i);
+    driver_.writePosition = static_cast<std::uint16_t>(2 * c.takenWith.size());  // two scans, counts from 0 up
+    settings_.XChannel = {0, 3, 0, 0};
+    settings_.YChannel = {1, 4, 0, 0};  // group 1: input 1 against 2; group 2: input 4 against 5
+    settings_.XYDepth = 2;
+    settings_.UseIndex = 1;
+    doc_.ReadConfiguration();
+    ASSERT_EQ(doc_.AcquireTrail(), 0);
+
+    fields.inputs = c.updatedTo;
+    driver_.header = MakeHeader(fields);
+    doc_.ReadConfiguration();  // what KivrelUpdate does; the trails stay
+    EXPECT_EQ(doc_.GroupEnabled(1), c.group2) << "its data cursor";
+    EXPECT_EQ(doc_.GetYTrail(1) != nullptr, c.group2) << "its trace";
+    EXPECT_EQ(doc_.ExportText(), std::string("index, Volt,Volt,Volt,Volt,Volt,Volt,Volt,Volt\n") + c.rows);
+  }
+  // Group 2 switched off in Channel Selection: the frame no longer shows it.
+  settings_.YChannel[1] = settings_.XChannel[1];
+  doc_.ReadConfiguration();
+  EXPECT_FALSE(doc_.GroupEnabled(1));
+  EXPECT_EQ(doc_.ExportText(), "index, Volt,Volt,Volt,Volt,Volt,Volt,Volt,Volt\n0,0.0,0.5\n1,2.5,3.0\n");
+  // A cleared document reads the groups of the configuration now published.
+  settings_.YChannel[1] = 4;
+  doc_.OnNewDocument();
+  EXPECT_FALSE(doc_.GroupEnabled(1));
+}
+
 TEST(XyTemplateFile, RoundTripAtItsOffsets) {
   XySettings s;
   s.TemplateMaxX = 2.5;

@@ -52,6 +52,12 @@ TEST(XyCommandLine, LibraryTitleAndSection) {
       {{"-DKX104NT.DLL", "-X"}, "KX104NT.DLL", "", "Setting-DKX104NT.DLL", true},
       {{"-dKX104NT.DLL", "-nlow", "-I3"}, "KX104NT.DLL", "low", "Setting-dKX104NT.DLL", true},
       {{"-D" + std::string(40, 'A')}, std::string(31, 'A'), "", "Setting-D" + std::string(40, 'A'), true},
+      // The acquisition program's driver copy of a USB instance, named with its folder.
+      {{"-D/run/user/1000/kxsuite/instances/libkx105nt.so", "-NBench_3"},
+       "/run/user/1000/kxsuite/instances/libkx105nt.so",
+       "Bench_3",
+       "Setting-D/run/user/1000/kxsuite/instances/libkx105nt.so",
+       true},
   };
   for (const Case& c : cases) {
     const StartChoice s = ParseCommandLine(c.arguments, ini);

@@ -166,6 +166,20 @@ TEST_F(ToolboxTest, OtherButtonsPostTheirCommands) {
   EXPECT_FALSE(pressed().count(AcqCommand::OscilloscopeMode));
 }
 
+// The acquisition program started again (a new window) since the last poll: a click goes to the
+// window its control block names now, not to the old one, where it would be lost.
+TEST_F(ToolboxTest, AClickBeforeThePollReachesTheProgramStartedAgain) {
+  acq_->set(false, false);
+  tick();
+  acq_->setWindow(acq_->other);
+  for (const ui::UINT id : {ID_OPEN_CLOSE, ID_START_STOP, ID_CALIBRATION, ID_GRID, ID_SCROLL}) {
+    click(id);
+    const std::vector<std::pair<ui::HWND, ui::UINT>> posted = acq_->take();
+    ASSERT_EQ(posted.size(), 1u) << id;
+    EXPECT_EQ(posted[0].first, acq_->other) << id;
+  }
+}
+
 TEST_F(ToolboxTest, WithoutANamedWindowNoCommandIsSentAnywhere) {
   acq_->setWindow(0);
   acq_->set(true, false);
@@ -237,6 +251,8 @@ TEST(ToolboxCommandLine, TheLibraryNamedByTheTail) {
   EXPECT_EQ(LibraryFromCommandLine("KX103NT.DLL"), "KX103NT.DLL");
   EXPECT_EQ(LibraryFromCommandLine(std::string(31, 'a')), std::string(31, 'a'));
   EXPECT_EQ(LibraryFromCommandLine(std::string(32, 'a')), "") << "a name that does not fit loads nothing";
+  const std::string copy = "/run/user/1000/kxsuite/instances/libkx105nt.so";
+  EXPECT_EQ(LibraryFromCommandLine(copy), copy) << "the acquisition program's driver copy of a USB instance";
 }
 
 }  // namespace

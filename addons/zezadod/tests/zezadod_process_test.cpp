@@ -139,7 +139,9 @@ TEST_F(ZezadodProcess, RemoteControlsARecordingAcquisitionAndFollowsItsState) {
   ui::UserClick(button(ID_START_STOP));  // Record, appended to the same file
   EXPECT_TRUE(pressed().count(105)) << "shown recording at once";
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return acq_->storing(); }));
-  ASSERT_TRUE(TicksUntil([&] { return enabled() == kRecording && pressed().count(105) == 1; }));
+  ASSERT_TRUE(TicksUntil([&] { return enabled() == kRecording && pressed().count(105) == 1; }))
+      << ::testing::PrintToString(enabled()) << " recording " << acq_->recording() << " storing " << acq_->storing()
+      << " file " << recordingPathText(acq_->cb()) << " " << acq_->boxes();
   ASSERT_NO_FATAL_FAILURE(WaitForSamples());
   ASSERT_NO_FATAL_FAILURE(acq_->waitIdle());
   ui::UserClick(button(ID_START_STOP));  // Stop: held as stopped for four ticks, whatever the program does
