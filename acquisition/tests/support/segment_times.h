@@ -25,10 +25,9 @@ struct Segment {
 };
 
 // What the samples' two flag bits say of the segments' starts: the scans that begin a segment
-// are the only ones that carry both (`only`); they carry them, and so may scans the instrument's
-// inputs flag, as in a remote-storage mode (`among`); they say nothing, as in a remote-event mode,
-// where the instrument's events set them and a recording's first scan is not flagged (`none`).
-enum class StartFlags { only, among, none };
+// are the only ones that carry both (`only`); they say nothing, as in a remote-event mode, where
+// the instrument's events set them and a recording's first scan is not flagged (`none`).
+enum class StartFlags { only, none };
 
 // `pauseSeconds`: at least this long between two segments' scans.
 inline void ExpectSegmentsTimed(const ReadDataFile& f, const std::vector<Segment>& segments,
@@ -48,11 +47,6 @@ inline void ExpectSegmentsTimed(const ReadDataFile& f, const std::vector<Segment
     if (std::any_of(scan.begin(), scan.end(), [](std::int16_t sample) { return (sample & 3) == 3; })) flagged.push_back(k);
   }
   if (startFlags == StartFlags::only) EXPECT_EQ(flagged, startScans) << "the scans that begin a segment";
-  if (startFlags == StartFlags::among) {
-    for (std::uint32_t scan : startScans) {
-      EXPECT_TRUE(std::find(flagged.begin(), flagged.end(), scan) != flagged.end()) << "scan " << scan << " begins a segment";
-    }
-  }
   EXPECT_GE(f.startTime + 1, segments.front().begins) << "the file starts at its first Record";
   EXPECT_LE(f.startTime, segments.front().begun);
   // Stamps are whole seconds after the file's start: a scan's time may read up to 2 s early (the
