@@ -20,6 +20,7 @@
 #include "acquisition/tests/support/dialog_answers.h"
 #include "acquisition/tests/support/instrument_setup.h"
 #include "acquisition/tests/support/stopped_writer.h"
+#include "acquisition/window/main_window.h"
 #include "testing/server/acquisition_double.h"
 #include "testing/server/server_session.h"
 #include "common/control_block.h"
@@ -224,8 +225,11 @@ class RunningAcquisition {
       disk_ = plat::SharedMapping::openExisting(objectName(kDiskBufferName, instance_.code));
       return static_cast<bool>(disk_) || ended();
     }) && disk_) << startState();
+    // The block may still hold a killed run's window and indices (a companion that outlived that
+    // run keeps the disk buffer): the program is up once the block names its own main window.
     ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
-      return (atomicWriteIndex(cb()).load() != 0 && cb().acqWindow != 0) || ended();
+      const ui::HWND own = ui::FindProcessWindow(program_->pid, kMainWindowClass, "");
+      return (atomicWriteIndex(cb()).load() != 0 && own != 0 && cb().acqWindow == own) || ended();
     }) && !ended()) << startState();
     window_ = cb().acqWindow;
     // The compressor may draw already while the program waits inside its first layout (before

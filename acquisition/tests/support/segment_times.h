@@ -46,7 +46,9 @@ inline void ExpectSegmentsTimed(const ReadDataFile& f, const std::vector<Segment
     const auto& scan = f.scans[k];
     if (std::any_of(scan.begin(), scan.end(), [](std::int16_t sample) { return (sample & 3) == 3; })) flagged.push_back(k);
   }
-  if (startFlags == StartFlags::only) EXPECT_EQ(flagged, startScans) << "the scans that begin a segment";
+  if (startFlags == StartFlags::only) {
+    EXPECT_EQ(flagged, startScans) << "the scans that begin a segment";
+  }
   EXPECT_GE(f.startTime + 1, segments.front().begins) << "the file starts at its first Record";
   EXPECT_LE(f.startTime, segments.front().begun);
   // Stamps are whole seconds after the file's start: a scan's time may read up to 2 s early (the
