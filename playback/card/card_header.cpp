@@ -118,7 +118,7 @@ std::uint64_t UnfinishedCardEnd(const OpenFileState& state, std::uint64_t fileSi
   const std::uint64_t present = WholeScansEnd(state, fileSize);
   const std::uint8_t rs = RecordingState(state);
   std::uint64_t end = present;
-  if (rs & kCardWrapping) {
+  if ((rs & kCardWrapping) && state.dataBytes() != 0) {
     end = state.headerSize() + static_cast<std::uint64_t>(state.dataBytes());
   } else if (rs == kCardGrowing) {
     end = state.dataStart + static_cast<std::uint64_t>(WritePosition(state)) * state.scanBytes;

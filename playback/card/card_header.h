@@ -38,8 +38,10 @@ void RepairCardTimes(OpenFileState& state, std::uint64_t fileSize);
 void KeepWritePositionInData(OpenFileState& state, std::uint64_t fileSize);
 
 // The end of the data of a recording that is not complete, never beyond the whole scans the file
-// holds: a ring (bit 7 of the state) ends at headerSize + dataBytes, a growing recording at its
-// write position, any other at the end of the file.
+// holds: a ring (bit 7 of the state) whose length is known ends at headerSize + dataBytes, a
+// growing recording at its write position, any other at the end of the file. A ring whose header
+// holds no length yet (a data-byte count of 0) is the whole file, as the open read it: its end at
+// the header would drop every scan.
 std::uint64_t UnfinishedCardEnd(const OpenFileState& state, std::uint64_t fileSize);
 
 // The count range of each channel from the count-range block (40 words).

@@ -88,7 +88,9 @@ TEST_F(CardRefresh, EndOfTheDataByState) {
   };
   // The file holds 100 scans of 8 bytes.
   const std::vector<Case> cases = {
-      {"wrapping, length not final", 0x80, 0, 10, 1536},
+      {"wrapping, length not final", 0x80, 0, 10, 1536 + 800},
+      {"wrapping, length not final, ending inside a scan", 0x80, 0, 10, 1536 + 800, 3},
+      {"circular, length not final", 0xC0, 0, 10, 1536 + 800},
       {"wrapping", 0x80, 640, 10, 1536 + 640},
       {"wrapping, length beyond the file", 0x80, 8000, 10, 1536 + 800},
       {"wrapping, length beyond a file ending inside a scan", 0x80, 8000, 10, 1536 + 800, 3},

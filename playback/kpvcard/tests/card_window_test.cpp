@@ -89,6 +89,63 @@ TEST_F(CardWindow, AGrowingRecordingFollowsTheAlarmOnlyForCode259WithLParam0) {
   EXPECT_TRUE(host.boxes().empty()) << LastBox();
 }
 
+// A ring whose header holds no length yet (0x80, or 0xC0, with a data-byte count of 0) is the
+// whole file: whichever road reads its header again (the alarm, Refresh, Go to Recent, Save
+// answered "complete" with the cursor on the write position), every scan stays in the view with
+// its samples and its recording time; a save makes the cursor's scan the oldest of the ring.
+TEST_F(CardWindow, ARingWhoseHeaderHoldsNoLengthKeepsEveryScanWhicheverRoadReadsItAgain) {
+  constexpr std::int64_t kScans = 400, kWrite = 300;
+  struct Road {
+    const char* what;
+    std::function<void()> run;
+    bool saves = false;
+  };
+  const std::vector<Road> roads = {
+      {"the alarm", [&] { Alarm(259, 0); }},
+      {"Refresh", [&] { ui::SendMessage(window, ui::WM_COMMAND, kCmdRefresh, 0); }},
+      {"Go to Recent", [&] { ui::SendMessage(window, ui::WM_COMMAND, 412, 0); }},
+      {"Save", [&] {
+         GoToSyncPosition(p(), window, kWrite);
+         host.answerBox(ui::IDYES);  // "Is acquisition complete on this file?"
+         ui::SendMessage(window, ui::WM_COMMAND, kCmdSave, 0);
+       }, true},
+  };
+  const CardCase<bool> rings[] = {
+      {"wrapping", {.state = 0x80, .dataBytes = 0u, .writePosition = kWrite}, true},
+      {"circular", {.state = 0xC0, .dataBytes = 0u, .writePosition = kWrite}, false},
+  };
+  const std::int64_t stored[] = {0, 1, kWrite - 1, kWrite, kWrite + 1, kScans - 1};
+  for (const auto& ring : rings) {
+    for (const Road& road : roads) {
+      SCOPED_TRACE(std::string(ring.what) + ", " + road.what);
+      Write(ring.recording);
+      Open();
+      ASSERT_EQ(ScansShown(), static_cast<std::uint64_t>(kScans));
+      std::vector<std::pair<std::int16_t, std::string>> shown;
+      for (const std::int64_t scan : stored) {
+        GoToSyncPosition(p(), window, scan);
+        shown.emplace_back(ScanWords(scan * kN)[1], CursorTimeShown());
+      }
+      const std::size_t boxes = host.boxes().size();
+      road.run();
+      Pump();
+      EXPECT_EQ(host.boxes().size(), boxes + (road.saves ? 1 : 0)) << "only the question: " << LastBox();
+      EXPECT_EQ(ScansShown(), static_cast<std::uint64_t>(kScans));
+      // A wrapping ring saved complete reads from the cursor's scan on.
+      const bool rotated = road.saves && ring.expected;
+      EXPECT_EQ(RecordingState(p().file), road.saves ? 0xC0 : ring.recording.state);
+      for (std::size_t i = 0; i < std::size(stored); ++i) {
+        const std::int64_t at = rotated ? (stored[i] - kWrite + kScans) % kScans : stored[i];
+        SCOPED_TRACE(stored[i]);
+        GoToSyncPosition(p(), window, at);
+        EXPECT_EQ(ScanWords(at * kN)[1], shown[i].first);
+        EXPECT_EQ(CursorTimeShown(), shown[i].second);
+      }
+      Close();
+    }
+  }
+}
+
 // The instrument completes a recording the window shows in storage order (a ring still wrapping,
 // also one whose write position moved on since, or a growing recording) as a complete circular
 // one: the alarm shows it from its oldest scan on, and the time marker and the cursor stay on the
