@@ -50,9 +50,10 @@ std::optional<std::int64_t> CardEdition::ReadBlock(OpenFileState& state, std::in
 
 std::optional<int> CardEdition::RefreshFile(OpenFileState& state) {
   if (!CardOpen(state, card_)) return std::nullopt;
-  const std::uint32_t orderChanges = card_.orderChanges;
+  const std::uint32_t orderChanges = card_.orderChanges, ringRewrites = card_.ringRewrites;
   const int result = RefreshCardFile(state, card_);
   if (card_.orderChanges != orderChanges && onStoredOrderChanged) onStoredOrderChanged();
+  if (card_.ringRewrites != ringRewrites && onScansWrittenOver) onScansWrittenOver();
   return result;
 }
 

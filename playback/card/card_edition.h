@@ -40,6 +40,9 @@ struct CardFileState {
   // How many times a refresh found the recording completed as a ring since the open: its data
   // then read from the oldest scan on, no longer in the order they are stored.
   std::uint32_t orderChanges = 0;
+  // How many times a refresh found a ring still wrapping written on round since the open: scans
+  // read before may have been written over.
+  std::uint32_t ringRewrites = 0;
 };
 
 class CardEdition : public FileEdition {
@@ -92,6 +95,10 @@ class CardEdition : public FileEdition {
   // now on), whichever command or message refreshed it: what was read or placed by the stored
   // order is to follow.
   std::function<void()> onStoredOrderChanged;
+  // Told after a refresh that found a ring still wrapping written on round (its write position or
+  // start time moved), whichever command or message refreshed it: what is shown of the scans
+  // written over is to be read again.
+  std::function<void()> onScansWrittenOver;
 
  private:
   CardFileState card_;

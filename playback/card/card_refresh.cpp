@@ -95,6 +95,14 @@ int RefreshOnce(OpenFileState& state, CardFileState& card) {
     SearchEventMarks(state, card.markerChannel, StatesStopTime(card.storedStop), {}, card.searched);
     ++state.indexGeneration;
   }
+  if (writtenOver && was == kCardWrapping) {
+    // The instrument wrote on round the ring it was already writing round: the blocks read
+    // before hold the scans it has since written over, and the times start again from the
+    // header's start time.
+    ++card.ringRewrites;
+    ++state.indexGeneration;
+    if (state.onDataGrew) state.onDataGrew();
+  }
   if (state.trailerStart > before) {
     // Scans added to a straight recording may hold marks too (a ring is searched whole above).
     if (card.eventSearchMode == kMarksSearched && state.markImageLoaded && !(rs & kCardWrapping)) {

@@ -49,6 +49,11 @@ void FollowNewStoredOrder(PlaybackProgram& p) {
   ShowInNewOrder(p, CircularSampleOf(p.file, cursorSample) / N);
 }
 
+void ShowScansWrittenOver(PlaybackProgram& p) {
+  p.buffer.invalidate();
+  if (p.fileOpen && p.mainWindow) RedrawView(p, p.mainWindow);
+}
+
 namespace {
 
 // File Save in this edition: a card recording is completed and saved as a card recording (with
@@ -77,13 +82,8 @@ int SaveCardRecording(PlaybackProgram& p) {
 
 // Save As of a recording the instrument still writes reads it as written by then: Refresh first,
 // so that the export orders and times the scans by the header's write position, start time and
-// recording state as they stand (a ring completed meanwhile is shown in its new order). A ring
-// whose header holds no length (data-byte count 0) is read as opened, to the end of the file: a
-// refresh would end its data at the header and leave nothing to export.
-void ReadToTheMomentOfExport(PlaybackProgram& p, ui::HWND window) {
-  if (IsCardFile(p.file) && (RecordingState(p.file) & kCardWrapping) && p.file.dataBytes() == 0) return;
-  ViewCommand(p, window, kCmdRefresh);
-}
+// recording state as they stand (a ring completed meanwhile is shown in its new order).
+void ReadToTheMomentOfExport(PlaybackProgram& p, ui::HWND window) { ViewCommand(p, window, kCmdRefresh); }
 
 }  // namespace
 
@@ -93,6 +93,7 @@ const ProgramEdition& CardProgramEdition() {
     e.makeFileEdition = [] {
       auto card = std::make_unique<CardEdition>();
       card->onStoredOrderChanged = [] { FollowNewStoredOrder(Playback()); };
+      card->onScansWrittenOver = [] { ShowScansWrittenOver(Playback()); };
       // The search of the marks held in the samples shows its box, whose Cancel skips the file.
       card->watchSearch = [](ui::HWND owner) { return std::make_unique<SearchingBox>(owner); };
       return card;

@@ -24,4 +24,8 @@ void OnCardAlarm(PlaybackProgram& p, ui::HWND window);
 // on the stored scans they were on, and the view is built again in the new order.
 void FollowNewStoredOrder(PlaybackProgram& p);
 
+// The window's part when a refresh found a ring still wrapping written on round: the blocks read
+// before are dropped and the view is read again where it stands, the cursor on its scan.
+void ShowScansWrittenOver(PlaybackProgram& p);
+
 }  // namespace kx::pb::card

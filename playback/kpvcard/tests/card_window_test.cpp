@@ -12,6 +12,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <map>
 
 #include "playback/card/card_edition.h"
 #include "playback/file/sample_reader.h"
@@ -141,6 +142,68 @@ TEST_F(CardWindow, ARingWhoseHeaderHoldsNoLengthKeepsEveryScanWhicheverRoadReads
         EXPECT_EQ(ScanWords(at * kN)[1], shown[i].first);
         EXPECT_EQ(CursorTimeShown(), shown[i].second);
       }
+      Close();
+    }
+  }
+}
+
+// A ring the window shows while the instrument writes on round it (the write position from 100
+// to 250, scans 100-249 written anew): whichever road reads the header again (the alarm, Refresh,
+// Go to Recent), the view, the samples read and the cursor time are those of a window that opens
+// the ring as it is now, at the same scan.
+TEST_F(CardWindow, ARingWrittenOnRoundIsShownAsTheInstrumentHasWrittenIt) {
+  const std::vector<std::pair<const char*, std::function<void()>>> roads = {
+      {"the alarm", [&] { Alarm(259, 0); }},
+      {"Refresh", [&] { ui::SendMessage(window, ui::WM_COMMAND, kCmdRefresh, 0); }},
+      {"Go to Recent", [&] { ui::SendMessage(window, ui::WM_COMMAND, 412, 0); }},
+  };
+  CardFixture later;
+  later.channelNumbers = {1, 2, 3, 0x49};
+  later.recordingState = 0x80;
+  later.dataBytes = 400 * kScanBytes;
+  later.samples = CardSamples(kN, 400);
+  for (unsigned s = 100; s < 250; ++s)
+    for (unsigned c = 0; c < kN; ++c) later.samples[kN * s + c] = static_cast<std::int16_t>(4 * (s + 7 * c) - 8000);
+  later.writePosition = 250;
+  // What a window shows at scan `at`: channel 1's columns by their column number, the samples
+  // read and the cursor time.
+  struct Shown {
+    std::map<std::int64_t, std::int16_t> columns;
+    std::vector<std::int16_t> scan;
+    std::string time;
+    bool operator==(const Shown&) const = default;
+  };
+  const auto look = [&](std::int64_t at) {
+    GoToSyncPosition(p(), window, at);
+    Pump();
+    Shown s;
+    const DisplayRings& r = p().display.rings;
+    for (int i = 0; i < r.filledColumns(); ++i) {
+      const int index = r.wrap(std::int64_t{r.fillBack} + 1 + i);
+      s.columns[r.columnAt(index)] = r.maxOf(1)[index];
+    }
+    s.scan = ScanWords(at * kN);
+    s.time = CursorTimeShown();
+    return s;
+  };
+  for (const std::int64_t at : {std::int64_t{120}, std::int64_t{245}, std::int64_t{300}}) {
+    WriteCardFixture("CARD0001.KVD", later);
+    Open();
+    const Shown now = look(at);
+    Close();
+    for (const auto& [what, run] : roads) {
+      SCOPED_TRACE(std::string(what) + ", scan " + std::to_string(at));
+      Write({.state = 0x80, .writePosition = 100});
+      Open();
+      look(at);
+      WriteCardFixture("CARD0001.KVD", later);
+      run();
+      Pump();
+      EXPECT_EQ(WritePosition(p().file), 250u);
+      const Shown refreshed = look(at);
+      EXPECT_EQ(refreshed.scan, now.scan);
+      EXPECT_EQ(refreshed.time, now.time);
+      EXPECT_EQ(refreshed.columns, now.columns);
       Close();
     }
   }
