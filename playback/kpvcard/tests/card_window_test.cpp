@@ -149,13 +149,17 @@ TEST_F(CardWindow, ARingWhoseHeaderHoldsNoLengthKeepsEveryScanWhicheverRoadReads
 
 // A ring the window shows while the instrument writes on round it (the write position from 100
 // to 250, scans 100-249 written anew): whichever road reads the header again (the alarm, Refresh,
-// Go to Recent), the view, the samples read and the cursor time are those of a window that opens
+// Go to Recent, Save of a recording not complete), the view, the samples read and the cursor time are those of a window that opens
 // the ring as it is now, at the same scan.
 TEST_F(CardWindow, ARingWrittenOnRoundIsShownAsTheInstrumentHasWrittenIt) {
   const std::vector<std::pair<const char*, std::function<void()>>> roads = {
       {"the alarm", [&] { Alarm(259, 0); }},
       {"Refresh", [&] { ui::SendMessage(window, ui::WM_COMMAND, kCmdRefresh, 0); }},
       {"Go to Recent", [&] { ui::SendMessage(window, ui::WM_COMMAND, 412, 0); }},
+      {"Save, not complete", [&] {
+         host.answerBox(ui::IDNO);  // "Is acquisition complete on this file?"
+         ui::SendMessage(window, ui::WM_COMMAND, kCmdSave, 0);
+       }},
   };
   CardFixture later;
   later.channelNumbers = {1, 2, 3, 0x49};
