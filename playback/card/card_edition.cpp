@@ -81,7 +81,7 @@ void CardEdition::MarksEdited(OpenFileState& state) {
     return;  // the next use searches them
   }
   card_.searched = {};
-  SearchEventMarks(state, card_.markerChannel, StatesStopTime(card_.storedStop), {}, card_.searched);
+  SearchCardMarks(state, card_);
   ++state.indexGeneration;
 }
 
@@ -149,6 +149,12 @@ std::int64_t CardEdition::ScansAfterStart(const OpenFileState& state, std::int64
 }
 
 std::string CardEdition::DataFilePattern() const { return kCardDataPattern; }
+
+int SearchCardMarks(OpenFileState& state, CardFileState& card, const std::function<bool()>& cancelled) {
+  const bool wrapping = IsCardFile(state) && RecordingState(state) == kCardWrapping;
+  const std::int64_t ringWrite = wrapping ? std::int64_t{WritePosition(state)} : -1;
+  return SearchEventMarks(state, card.markerChannel, StatesStopTime(card.storedStop), cancelled, card.searched, ringWrite);
+}
 
 void RegisterCardFileDialogTexts() { ui::RegisterStrings({{465, kCardDataFilter}}); }
 

@@ -104,6 +104,9 @@ class CardEdition : public FileEdition {
   CardFileState card_;
 };
 
+// SearchEventMarks over the open card recording, from where its last search left off.
+int SearchCardMarks(OpenFileState& state, CardFileState& card, const std::function<bool()>& cancelled = {});
+
 // Replaces the data-file filter's text (string 465) with the edition's, which names both data
 // extensions; after the file dialogs' own texts are registered.
 void RegisterCardFileDialogTexts();

@@ -65,7 +65,7 @@ int TakeEventMarks(OpenFileState& state, CardFileState& card,
   if (card.eventSearchMode != kMarksSearched) return 0;
   std::unique_ptr<MarkSearchWatch> watch = watchSearch ? watchSearch(state.owner) : nullptr;
   const std::function<bool()> cancelled = [&] { return watch && watch->Cancelled(); };
-  const int found = SearchEventMarks(state, card.markerChannel, StatesStopTime(card.storedStop), cancelled, card.searched);
+  const int found = SearchCardMarks(state, card, cancelled);
   watch.reset();  // gone before any message
   if (found == 0) return 0;
   if (found > 0) MessageById(state.owner, PbString::noMemoryForMarks);

@@ -92,7 +92,7 @@ int RefreshOnce(OpenFileState& state, CardFileState& card) {
                                                    state.startTime() != wasStart);
   if ((reordered || writtenOver) && card.eventSearchMode == kMarksSearched && state.markImageLoaded) {
     card.searched = {};
-    SearchEventMarks(state, card.markerChannel, StatesStopTime(card.storedStop), {}, card.searched);
+    SearchCardMarks(state, card);
     ++state.indexGeneration;
   }
   if (writtenOver && was == kCardWrapping) {
@@ -106,7 +106,7 @@ int RefreshOnce(OpenFileState& state, CardFileState& card) {
   if (state.trailerStart > before) {
     // Scans added to a straight recording may hold marks too (a ring is searched whole above).
     if (card.eventSearchMode == kMarksSearched && state.markImageLoaded && !(rs & kCardWrapping)) {
-      SearchEventMarks(state, card.markerChannel, StatesStopTime(card.storedStop), {}, card.searched);
+      SearchCardMarks(state, card);
     }
     ++state.indexGeneration;
     if (state.onDataGrew) state.onDataGrew();

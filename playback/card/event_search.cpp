@@ -30,6 +30,16 @@ class WordReader {
   SampleBlockBuffer buffer_;
 };
 
+// The scan recorded after `scan` in a recording of S scans, or -1 where the recording ends: a
+// ring still wrapping (`ringWrite` its write position, else -1) goes on from its last stored scan
+// at scan 0 and ends before its write position, where its oldest scans are stored.
+std::int64_t NextScanRecorded(std::int64_t scan, std::int64_t S, std::int64_t ringWrite) {
+  std::int64_t next = scan + 1;
+  if (ringWrite < 0) return next < S ? next : -1;
+  if (next == S) next = 0;
+  return next == ringWrite ? -1 : next;
+}
+
 }  // namespace
 
 std::uint32_t CompleteStamp(std::uint32_t stamp, unsigned bytesRead, std::uint32_t startTime, std::uint32_t stopTime) {
@@ -40,7 +50,7 @@ std::uint32_t CompleteStamp(std::uint32_t stamp, unsigned bytesRead, std::uint32
 }
 
 int SearchEventMarks(OpenFileState& state, bool markerChannel, bool stopStated, const std::function<bool()>& cancelled,
-                     SearchProgress& progress) {
+                     SearchProgress& progress, std::int64_t ringWrite) {
   std::vector<EventMarkEntry>& image = state.markImage;
   if (!state.markImageLoaded || progress.entries > image.size()) progress = {};
   image.resize(progress.entries);
@@ -85,11 +95,17 @@ int SearchEventMarks(OpenFileState& state, bool markerChannel, bool stopStated, 
         image.push_back(scan);
         std::uint32_t stamp = (static_cast<std::uint16_t>(word) >> 8) & 0xFF;
         unsigned bytes = 1;
-        for (; bytes < 4 && p + N < total; ++bytes) {
-          p += N;
-          reader.Read(p, word, false);
+        std::int64_t at = scan;  // the scan of the last stamp byte read
+        for (; bytes < 4; ++bytes) {
+          const std::int64_t next = NextScanRecorded(at, total / N, ringWrite);
+          if (next < 0) break;
+          at = next;
+          reader.Read(at * N + N - 1, word, false);
           stamp |= ((static_cast<std::uint32_t>(static_cast<std::uint16_t>(word)) >> 8) & 0xFF) << (8 * bytes);
         }
+        // Past the last stamp byte; a stamp that went on at scan 0 ends the search (the scans
+        // from 0 on were searched first).
+        p = at < scan ? total - 1 : at * N + N - 1;
         if (bytes < 4) {
           stamp = CompleteStamp(stamp, bytes, start, stop);
           cut = atMark;

@@ -45,9 +45,11 @@ struct SearchProgress {
 // image starts the next search from the start again.
 // A stamp is dropped (its mark kept without it) when it is negative, or when `stopStated` and it
 // lies after the header's stop time; a stop time the program made up for a recording without one
-// bounds nothing.
+// bounds nothing. A stamp's bytes are read from the scans recorded after its mark: in a ring still
+// wrapping (`ringWrite` its write position, else -1) they go on from its last stored scan at scan
+// 0, and the scans from the write position on (its oldest) are no part of them.
 int SearchEventMarks(OpenFileState& state, bool markerChannel, bool stopStated, const std::function<bool()>& cancelled,
-                     SearchProgress& progress);
+                     SearchProgress& progress, std::int64_t ringWrite);
 
 // The stamp of a mark whose last `bytesRead` (1..3) bytes are missing at the end of the data:
 // the missing high bytes are taken from the recording's length d = stopTime - startTime.

@@ -1,6 +1,7 @@
 // The marks a card recording holds in its samples: marks without a marker channel, stamped and
-// unstamped marks with one, stamps cut by the end of the data, stamps after the stop time (also
-// where startTime + stamp would wrap around in 32 bits), and a search cancelled at open.
+// unstamped marks with one, stamps cut by the end of the data, stamps of a ring still wrapping read
+// in the order its scans were recorded, stamps after the stop time (also where startTime + stamp
+// would wrap around in 32 bits), and a search cancelled at open.
 #include "playback/card/event_search.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +54,37 @@ TEST_F(EventSearch, MarksFoundAtOpen) {
     ASSERT_EQ(Open(f), 0) << LastBox();
     EXPECT_EQ(edition.card().eventSearchMode, kMarksSearched);
     EXPECT_TRUE(state.markImageLoaded);
+    EXPECT_EQ(state.markImage, c.entries);
+    CloseFileLayer(state);
+  }
+}
+
+// A ring of 40 scans still wrapping, written up to scan 20: a stamp's bytes are those of the scans
+// recorded after its mark. The newest mark's stamp ends at the write position (the scans stored
+// from there on are the oldest, their marker bytes no part of it) and takes its high bytes from
+// the length 200000 = 0x30D40; a mark in the last stored scans goes on at scan 0.
+TEST_F(EventSearch, AStampInAWrappingRingIsReadInTheOrderTheScansWereRecorded) {
+  struct Case {
+    const char* what;
+    unsigned scan;
+    std::uint32_t stamp;  // its four bytes in the stored scans from the mark on
+    std::vector<std::uint8_t> atScan0;  // the marker bytes of stored scans 0, 1 and 2
+    std::vector<EventMarkEntry> entries;
+  };
+  const std::vector<Case> cases = {
+      {"the newest mark, cut by the write position", 18, 0x77770201, {}, {18, 0x30201}},
+      {"at the last stored scans, going on at scan 0", 38, 0x9000, {0x01, 0x00}, {38, 0x19000}},
+      {"at the last stored scan", 39, 0x10, {0x90, 0x01, 0x00}, {39, 0x19010}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CardFixture f = Recording(true);
+    f.recordingState = 0x80;
+    f.writePosition = 20;
+    f.stopTime = f.startTime + 200000;
+    Mark(f, c.scan, 2, c.stamp);
+    for (std::size_t s = 0; s < c.atScan0.size(); ++s) f.samples[3 * s + 2] = static_cast<std::int16_t>(c.atScan0[s] << 8);
+    ASSERT_EQ(Open(f), 0) << LastBox();
     EXPECT_EQ(state.markImage, c.entries);
     CloseFileLayer(state);
   }
