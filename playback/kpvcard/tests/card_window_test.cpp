@@ -147,10 +147,12 @@ TEST_F(CardWindow, ARingWhoseHeaderHoldsNoLengthKeepsEveryScanWhicheverRoadReads
   }
 }
 
-// A ring the window shows while the instrument writes on round it (the write position from 100
-// to 250, scans 100-249 written anew): whichever road reads the header again (the alarm, Refresh,
-// Go to Recent, Save of a recording not complete), the view, the samples read and the cursor time are those of a window that opens
-// the ring as it is now, at the same scan.
+// A ring the window shows while the instrument writes on round it from the write position 100:
+// on to 250 (scans 100-249 written anew), or past its end on to 50 (scans 100-399 and 0-49 written
+// anew, stored scan 0 now recorded 400 s after the start time before). Whichever road reads the
+// header again (the alarm, Refresh, Go to Recent, Save of a recording not complete), the view, the
+// samples read and the cursor time are those of a window that opens the ring as it is now, at
+// the same scan.
 TEST_F(CardWindow, ARingWrittenOnRoundIsShownAsTheInstrumentHasWrittenIt) {
   const std::vector<std::pair<const char*, std::function<void()>>> roads = {
       {"the alarm", [&] { Alarm(259, 0); }},
@@ -161,14 +163,11 @@ TEST_F(CardWindow, ARingWrittenOnRoundIsShownAsTheInstrumentHasWrittenIt) {
          ui::SendMessage(window, ui::WM_COMMAND, kCmdSave, 0);
        }},
   };
-  CardFixture later;
-  later.channelNumbers = {1, 2, 3, 0x49};
-  later.recordingState = 0x80;
-  later.dataBytes = 400 * kScanBytes;
-  later.samples = CardSamples(kN, 400);
-  for (unsigned s = 100; s < 250; ++s)
-    for (unsigned c = 0; c < kN; ++c) later.samples[kN * s + c] = static_cast<std::int16_t>(4 * (s + 7 * c) - 8000);
-  later.writePosition = 250;
+  struct Later {
+    const char* what;
+    std::uint32_t writePosition, startAfter;  // the start time later than the one opened by
+  };
+  const Later laters[] = {{"on to 250", 250, 0}, {"past the end on to 50", 50, 400}};
   // What a window shows at scan `at`: channel 1's columns by their column number, the samples
   // read and the cursor time.
   struct Shown {
@@ -190,25 +189,38 @@ TEST_F(CardWindow, ARingWrittenOnRoundIsShownAsTheInstrumentHasWrittenIt) {
     s.time = CursorTimeShown();
     return s;
   };
-  for (const std::int64_t at : {std::int64_t{120}, std::int64_t{245}, std::int64_t{300}}) {
-    WriteCardFixture("CARD0001.KVD", later);
-    Open();
-    const Shown now = look(at);
-    Close();
-    for (const auto& [what, run] : roads) {
-      SCOPED_TRACE(std::string(what) + ", scan " + std::to_string(at));
-      Write({.state = 0x80, .writePosition = 100});
-      Open();
-      look(at);
+  for (const Later& l : laters) {
+    CardFixture later;
+    later.channelNumbers = {1, 2, 3, 0x49};
+    later.recordingState = 0x80;
+    later.dataBytes = 400 * kScanBytes;
+    later.samples = CardSamples(kN, 400);
+    for (unsigned k = 0; k < (l.writePosition + 300) % 400; ++k) {
+      const unsigned s = (100 + k) % 400;
+      for (unsigned c = 0; c < kN; ++c) later.samples[kN * s + c] = static_cast<std::int16_t>(4 * (s + 7 * c) - 8000);
+    }
+    later.writePosition = l.writePosition;
+    later.startTime += l.startAfter;
+    for (const std::int64_t at : {std::int64_t{20}, std::int64_t{120}, std::int64_t{245}, std::int64_t{300}}) {
       WriteCardFixture("CARD0001.KVD", later);
-      run();
-      Pump();
-      EXPECT_EQ(WritePosition(p().file), 250u);
-      const Shown refreshed = look(at);
-      EXPECT_EQ(refreshed.scan, now.scan);
-      EXPECT_EQ(refreshed.time, now.time);
-      EXPECT_EQ(refreshed.columns, now.columns);
+      Open();
+      const Shown now = look(at);
       Close();
+      for (const auto& [what, run] : roads) {
+        SCOPED_TRACE(std::string(l.what) + ", " + what + ", scan " + std::to_string(at));
+        Write({.state = 0x80, .writePosition = 100});
+        Open();
+        look(at);
+        WriteCardFixture("CARD0001.KVD", later);
+        run();
+        Pump();
+        EXPECT_EQ(WritePosition(p().file), l.writePosition);
+        const Shown refreshed = look(at);
+        EXPECT_EQ(refreshed.scan, now.scan);
+        EXPECT_EQ(refreshed.time, now.time);
+        EXPECT_EQ(refreshed.columns, now.columns);
+        Close();
+      }
     }
   }
 }
