@@ -60,8 +60,15 @@ int TakeCompleteFile(OpenFileState& state, CardFileState& card, std::uint64_t si
   return -1;
 }
 
+// A complete ring with its length reads from its oldest scan on, at the write position; without
+// a length it is the whole file in its stored order.
+bool ReadsFromTheOldestScan(const OpenFileState& state) {
+  return RecordingState(state) == kCardCircularComplete && state.dataBytes() != 0;
+}
+
 int RefreshOnce(OpenFileState& state, CardFileState& card) {
   const std::uint8_t was = RecordingState(state);
+  const bool wasFromTheOldest = ReadsFromTheOldestScan(state);
   const std::uint32_t wasWritingAt = WritePosition(state), wasStart = state.startTime();
   if (!ReadProgressFields(state)) return 0;
   const std::int64_t sized = state.fileHandle.seek(0, plat::SeekFrom::End);
@@ -84,9 +91,10 @@ int RefreshOnce(OpenFileState& state, CardFileState& card) {
     state.setField<std::uint16_t>(16, 0);
     KeepWritePositionInData(state, size);
   }
-  // A ring completed reads from its oldest scan on, and one still wrapping has scans written over
-  // (and perhaps a new start time for its stamps): the marks found before are searched again.
-  const bool reordered = rs == kCardCircularComplete && was != kCardCircularComplete;
+  // A ring completed (with its length) reads from its oldest scan on, and one still wrapping has
+  // scans written over (and perhaps a new start time for its stamps): the marks found before are
+  // searched again.
+  const bool reordered = ReadsFromTheOldestScan(state) && !wasFromTheOldest;
   if (reordered) ++card.orderChanges;
   const bool writtenOver = rs == kCardWrapping && (was != kCardWrapping || WritePosition(state) != wasWritingAt ||
                                                    state.startTime() != wasStart);

@@ -268,9 +268,10 @@ TEST_F(CardWindow, ARecordingTheInstrumentCompletesAsARingKeepsTheMarkerAndCurso
   Close();
 }
 
-// The window may learn that the instrument completed the ring it shows from the alarm, or from a
-// command that reads the header again first (Refresh, Go to Recent, Save): whichever, the window
-// reads the complete ring from its oldest scan on, and the time marker and the cursor stay on the
+// The window may learn that the instrument completed the ring it shows (also one whose header held
+// no length, or held the complete state before its length) from the alarm, or from a command that
+// reads the header again first (Refresh, Go to Recent, Save): whichever, the window reads the
+// complete ring from its oldest scan on, and the time marker and the cursor stay on the
 // stored scans the user had them on (Go to Recent then moves the cursor to the last scan), also in
 // the view a save stores.
 TEST_F(CardWindow, ARingTheInstrumentCompletedReadsInItsNewOrderWhicheverCommandFindsIt) {
@@ -289,6 +290,11 @@ TEST_F(CardWindow, ARingTheInstrumentCompletedReadsInItsNewOrderWhicheverCommand
   const CardCase<CardRecording> starts[] = {
       {"a ring still wrapping", {.state = 0x80, .writePosition = 120}, {.state = 0xC0, .writePosition = 120}},
       {"a growing recording", {.state = 0x40, .dataBytes = 0u, .writePosition = 400}, {.state = 0xC0, .writePosition = 150}},
+      {"a ring without a length", {.state = 0x80, .dataBytes = 0u, .writePosition = 120},
+       {.state = 0xC0, .writePosition = 120}},
+      // Read in its stored order until its length tells where its ring ends.
+      {"a ring complete before its length", {.state = 0xC0, .dataBytes = 0u, .writePosition = 120},
+       {.state = 0xC0, .writePosition = 120}},
   };
   constexpr std::int64_t kMarker = 50, kCursor = 300;
   for (const auto& start : starts) {
