@@ -33,6 +33,9 @@ struct CardFileState {
   // The stop time as the header on disk holds it (0 unknown, 0xFFFF0000.. a negative count of
   // recording lengths), before the repair gave the image one.
   std::uint32_t storedStop = 0;
+  // The write position as the header on disk holds it, before it was kept inside the scans the
+  // file holds (or, in a ring without a length, set to 0 to read it in its stored order).
+  std::uint32_t storedWritePosition = 0;
   SearchProgress searched;  // how far the search of the marks in the samples has read
   // The trailer holds marks an earlier save found, and mark edits have since changed the samples:
   // the marks found again replace them at the next save.

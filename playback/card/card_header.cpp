@@ -143,6 +143,7 @@ int SetCardEndOfData(OpenFileState& state, CardFileState& card, std::uint64_t fi
   const double interval = state.sampleInterval();
   if (!(interval > 0.0) || !std::isfinite(interval)) return ReportBadHeaderValue(state, 28);
   card.storedStop = state.field<std::uint32_t>(40);
+  card.storedWritePosition = WritePosition(state);
   RepairCardTimes(state, fileSize);
   const std::uint8_t rs = RecordingState(state);
   KeepWritePositionInData(state, fileSize);

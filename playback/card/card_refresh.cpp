@@ -78,6 +78,7 @@ int RefreshOnce(OpenFileState& state, CardFileState& card) {
   }
   const auto size = static_cast<std::uint64_t>(sized);
   card.storedStop = state.field<std::uint32_t>(40);
+  card.storedWritePosition = WritePosition(state);
   RepairCardTimes(state, size);
   const std::uint64_t before = state.trailerStart;
   const std::uint8_t rs = RecordingState(state);

@@ -291,9 +291,12 @@ class CardSave {
     // A recording the instrument still writes keeps "no stop time yet": the one the program made
     // up for it would bound the stamps of its marks at the next open, and stay behind the scans
     // written after. A count of ring lengths the stop held is in the start time written with it.
+    // It keeps the instrument's write position too: the one the window reads by may lie behind
+    // it (scans not in the file yet) or be none (a ring without a length, read as stored).
     const std::uint8_t now = RecordingState(state_);
-    if (!StatesStopTime(card_.storedStop) && (state_.dataBytes() == 0 || now == kCardGrowing || now == kCardWrapping)) {
-      state_.setField<std::uint32_t>(40, 0);
+    if (state_.dataBytes() == 0 || now == kCardGrowing || now == kCardWrapping) {
+      if (!StatesStopTime(card_.storedStop)) state_.setField<std::uint32_t>(40, 0);
+      SetWritePosition(state_, card_.storedWritePosition);
     }
   }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -488,6 +489,37 @@ TEST_F(CardWindow, SaveCompletesAWrappingRingAsACircularCardRecording) {
   in.seekg(65);
   const int state = in.get();
   EXPECT_EQ(state & 0xC0, 0xC0) << LastBox();
+}
+
+// Save answered "not complete" keeps the instrument's progress in the header as the instrument
+// wrote it: its write position and recording state, also where the window reads the ring in its
+// stored order (complete before its length) or the header says more scans than the file holds.
+TEST_F(CardWindow, SaveOfARecordingNotCompleteKeepsItsWritePosition) {
+  const CardCase<int> cases[] = {
+      {"a ring without a length", {.state = 0x80, .dataBytes = 0u, .writePosition = 120}, 0},
+      {"a ring complete before its length", {.state = 0xC0, .dataBytes = 0u, .writePosition = 120}, 0},
+      {"a ring", {.state = 0x80, .writePosition = 120}, 0},
+      {"growing, its header ahead of the file", {.state = 0x40, .dataBytes = 0u, .writePosition = 450}, 0},
+  };
+  const auto header = [] {
+    std::ifstream in("CARD0001.KVD", std::ios::binary);
+    std::string bytes(66, '\0');
+    in.read(bytes.data(), 66);
+    std::uint32_t writePosition = 0;
+    std::memcpy(&writePosition, bytes.data() + 56, 4);
+    return std::make_pair(writePosition, static_cast<std::uint8_t>(bytes[65]) & 0xC0);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write(c.recording);
+    Open();
+    GoToSyncPosition(p(), window, 200);
+    host.answerBox(ui::IDNO);  // "Is acquisition complete on this file?"
+    ui::SendMessage(window, ui::WM_COMMAND, kCmdSave, 0);
+    Pump();
+    Close();
+    EXPECT_EQ(header(), std::make_pair(c.recording.writePosition, static_cast<int>(c.recording.state))) << LastBox();
+  }
 }
 
 // A ring saved complete with the cursor on its oldest scan (the one after the newest data) keeps
