@@ -201,6 +201,48 @@ TEST_F(FollowChainTest, ARecordingFollowedWhileItIsWrittenLeadsOnToTheNextOneOnc
   }
 }
 
+// An older-header file has no data-byte count that a recorder raises once it closes it: its samples
+// end where the file ends. Opened with "-A" it is a finished file: autoscroll does not start by
+// itself, and started by the user it stops at the last scan; it is neither re-read at its end nor
+// left for the recording that AUTORCRD.INI names.
+TEST_F(FollowChainTest, AnOlderHeaderFileIsFinishedInFollowMode) {
+  constexpr unsigned kChannels = 2;
+  const struct {
+    const char* what;
+    unsigned scans;
+  } cases[] = {{"on one screen", 300}, {"scrolled", 3000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteParameterFile();
+    WriteBytes("OLD.DAT", OlderHeaderBytes(kChannels, {}, RampSamples(kChannels, c.scans)));
+    Fixture next = StepFixture(300);
+    next.startTime = 0x7FFF0000;  // later than any start time the older file can be given
+    WriteFixture("NEXT.KVR", next);
+    std::ofstream("AUTORCRD.INI", std::ios::binary) << "NEXT.KVR\r\n";
+    ASSERT_NE(Start({"-A", "OLD.DAT"}), 0u);
+    ASSERT_TRUE(p().fileOpen) << LastBox();
+    ASSERT_FALSE(p().file.newHeader);
+    EXPECT_EQ(p().autoscroll, 0) << "a finished file is not followed by itself";
+
+    DoMenuCommand(p(), window, kCmdAutoscrollRight);
+    for (int i = 0; i < 2000 && p().autoscroll != 0; ++i) {
+      host.advance(static_cast<ui::DWORD>(p().autoscrollInterval));
+      Pump();
+    }
+    EXPECT_EQ(p().autoscroll, 0) << "autoscroll stops at the end of the data";
+    if (!FileFitsScreen(p().display.layout)) {
+      EXPECT_EQ(CursorScan(p()), p().display.layout.lastScan) << "scrolled to the end";
+    }
+    host.advance(kFollowFirstWait + kFollowRetries * kFollowRetryWait);
+    Pump();
+    EXPECT_TRUE(p().fileOpen);
+    EXPECT_EQ(p().followChain.attempt, -1) << "no chain to another recording";
+    EXPECT_EQ(ui::GetWindowText(window), "KIVREL - OLD.DAT");
+    ui::DestroyWindow(window);
+    Pump();
+  }
+}
+
 TEST_F(FollowChainTest, ARecordingThatFitsTheScreenIsFollowedAtItsStoredCompression) {
   const struct {
     const char* what;
