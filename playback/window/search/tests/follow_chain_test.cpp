@@ -15,6 +15,7 @@
 #include "playback/window/file/save_prompts.h"
 #include "playback/window/program/commands.h"
 #include "playback/window/program/command_ids.h"
+#include "playback/window/scaling/setting_dialogs.h"
 #include "playback/window/search/follow_chain.h"
 #include "playback/window/tests/support/window_rig.h"
 #include "playback/window/program/view_calls.h"
@@ -421,12 +422,16 @@ TEST_F(FollowChainTest, ASettingChangedOnTheRecordingLeftIsAskedAboutAndSaveAllK
     unsigned palette;
     std::uint8_t strips;
     int slot1Channel;
+    std::uint16_t mode1;       // channel 2's input-type word (its plot bits)
+    std::uint8_t inversions1;  // channel 2's digital inversion mask
   };
   const auto shown = [this] {
     return Shown{p().file.record(0).calSlope, p().file.record(0).displayScale, p().file.record(1).displayScale, p().display.grid.grid,
                  p().timeMarkerOn, p().file.view.palette, p().file.field<std::uint8_t>(26),
-                 p().display.strips.slotChannel[1]};
+                 p().display.strips.slotChannel[1], p().file.record(1).channelMode, p().file.record(1).gainRange};
   };
+  // Channel 2 recorded from an input that may be plotted as bits (input type 0x2000).
+  const auto digitalCapable = [](std::string& bytes) { PutLe<std::uint16_t>(bytes, 110 + 36 + 34, 0x2000); };
   const struct {
     const char* what;
     std::function<void()> change;
@@ -459,6 +464,21 @@ TEST_F(FollowChainTest, ASettingChangedOnTheRecordingLeftIsAskedAboutAndSaveAllK
          Pump();
        },
        kSaveAll, [](const Shown& b, const Shown& a) { return a.slot1Channel == 0 && b.slot1Channel == 1; }},
+      {"channel 2 plotted as bits", command(1, kCmdAnalogPlot), kSaveAll,
+       [](const Shown& b, const Shown& a) { return (a.mode1 & 0x6000) == 0x6000 && b.mode1 == 0x2000; }, digitalCapable},
+      {"channel 2's inputs 1 and 3 inverted",
+       [=, this] {
+         host.scriptDialog(Script("DIGINVBOX", {Click(kFirstInversionBox + 1), Click(kFirstInversionBox + 3), "OK"}));
+         command(1, kCmdDigitalPlot)();
+       },
+       kSaveAll, [](const Shown& b, const Shown& a) { return a.inversions1 == 0x0A && b.inversions1 == 0; }, digitalCapable},
+      {"channel 2's inversions chosen, left without a save",
+       [=, this] {
+         host.scriptDialog(Script("DIGINVBOX", {Click(kFirstInversionBox + 1), "OK"}));
+         command(1, kCmdDigitalPlot)();
+       },
+       kNoSave, [](const Shown& b, const Shown& a) { return a.inversions1 == b.inversions1 && a.mode1 == b.mode1; },
+       digitalCapable},
       {"channel 2 grown, left without a save", command(1, kCmdGrow), kNoSave,
        [](const Shown& b, const Shown& a) { return a.scale1 == b.scale1; }},
       {"channel 2 grown and saved already: no question",
