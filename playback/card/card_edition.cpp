@@ -164,6 +164,8 @@ std::uint64_t CardEdition::physicalOffset(const OpenFileState& state, std::uint6
 
 bool CardEdition::stillBeingWritten(const OpenFileState& state) const {
   const std::uint8_t rs = IsCardFile(state) ? RecordingState(state) : 0;
+  // An older header has no data-byte count (its image holds none): nothing writes it any more.
+  if (!state.newHeader) return false;
   return state.dataBytes() == 0 || rs == kCardGrowing || rs == kCardWrapping;
 }
 

@@ -172,7 +172,10 @@ struct OpenFileState {
   double sampleInterval() const { return field<double>(28); }
   std::uint32_t startTime() const { return field<std::uint32_t>(36); }
   bool isPacked() const { return (fileFlags() & kFilePacked) != 0; }
-  bool unfinished() const { return dataBytes() < 2; }
+  // A recording its writer has not closed yet: a current header whose data-byte count is still
+  // below 2. An older header has no such count (its image holds none): its samples end where the
+  // file ends and no program writes it any more.
+  bool unfinished() const { return newHeader && dataBytes() < 2; }
   // The header holds the sample length but no trailer counts: a finishing (File Save, or the
   // acquisition program's close) that stopped before its trailer was written, or a file that
   // never had one.

@@ -121,9 +121,10 @@ const ProgramEdition& CardProgramEdition() {
     };
     // A card recording's length is final only with a nonzero data-byte count; the recording state
     // says whether the instrument still adds scans (0x40) or still writes round its ring (0x80).
-    e.followsAtStart = [](const OpenFileState& f) { return f.dataBytes() == 0; };
+    // An older header has no data-byte count: its length is final.
+    e.followsAtStart = [](const OpenFileState& f) { return f.newHeader && f.dataBytes() == 0; };
     e.followsAtEnd = [](const OpenFileState& f) {
-      return f.dataBytes() == 0 || (IsCardFile(f) && RecordingState(f) == kCardGrowing);
+      return f.newHeader && (f.dataBytes() == 0 || (IsCardFile(f) && RecordingState(f) == kCardGrowing));
     };
     return e;
   }();

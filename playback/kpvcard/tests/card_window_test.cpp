@@ -406,15 +406,27 @@ TEST_F(CardWindow, OptionAStartsFollowingOnlyARecordingWhoseLengthIsNotFinal) {
   data.unfinished = true;  // dataBytes 1: the acquisition program is still recording it
   WriteFixture("RUN.KVR", data);
   WriteGrowing(300);
+  // An older header has no data-byte count: its length is final.
+  kx::pb::test::WriteBytes("OLD.DAT", kx::pb::test::OlderHeaderBytes(2, {}, kx::pb::test::RampSamples(2, 300)));
   struct Case {
     const char* file;
     int autoscroll;
   };
-  for (const Case& c : {Case{"RUN.KVR", 0}, Case{"CARD0001.KVD", 1}}) {
+  for (const Case& c : {Case{"RUN.KVR", 0}, Case{"CARD0001.KVD", 1}, Case{"OLD.DAT", 0}}) {
     SCOPED_TRACE(c.file);
     ASSERT_NE(Start({"-A", c.file}, CardProgramEdition()), 0u);
     ASSERT_TRUE(p().fileOpen) << LastBox();
     EXPECT_EQ(p().autoscroll, c.autoscroll);
+    if (c.autoscroll == 0) {
+      // Scrolled by the user, a finished file's autoscroll stops at its end.
+      ui::SendMessage(window, ui::WM_COMMAND, kCmdAutoscrollRight, 0);
+      for (int i = 0; i < 2000 && p().autoscroll != 0; ++i) {
+        host.advance(static_cast<ui::DWORD>(p().autoscrollInterval));
+        Pump();
+      }
+      EXPECT_EQ(p().autoscroll, 0);
+      EXPECT_TRUE(p().fileOpen);
+    }
     Close();
   }
 }

@@ -185,7 +185,9 @@ int UserAnnotationCommand(PlaybackProgram& p, ui::HWND window, ui::UINT) {
   if (!p.fileOpen) return 0;
   RegisterResources();
   OpenFileState& file = p.file;
-  if (file.readsSideFiles()) {
+  // An older header has no annotation block (its bytes 16-17 belong to its mark table): File Save
+  // gives it a current header first, as it finishes a recording still read from its side files.
+  if (!file.newHeader || file.readsSideFiles()) {
     MessageById(window, static_cast<PbString>(kStrFinishFirst));
     return 0;
   }

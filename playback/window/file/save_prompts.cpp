@@ -127,8 +127,12 @@ struct SettingBits {
 constexpr SettingBits kHeaderSettings[] = {{24, 0xFF}, {25, 0xFF}, {26, 0xFF}, {64, 0xBF}, {65, 0xFF},
                                            {67, 0xBF}, {101, 0xBC}, {103, 0xC0}, {108, 0x3F}};
 constexpr std::size_t kStripChannelsAt = 68, kStripChannelBytes = 32;
-// The part of a channel record a save writes: display scale and offset, slope, intercept, tag.
+// The part of a channel record Save Calibration writes: display scale and offset, slope,
+// intercept, tag.
 constexpr std::size_t kWrittenRecordBytes = 30;
+// The part File Save writes besides: the digital inversion mask (byte 33) and the input-type word
+// whose plot bits Analog Plot and Digital Plot set (bytes 34-35).
+constexpr std::size_t kPlotBytesAt = 33, kPlotBytes = 3;
 
 // Where channel `i`'s record lies in KeptSettings.
 std::size_t KeptRecordAt(unsigned i) {
@@ -169,6 +173,13 @@ std::vector<std::uint8_t> KeptSettings(PlaybackProgram& p) {
     if (at + kWrittenRecordBytes > image.size()) break;
     kept.insert(kept.end(), image.begin() + static_cast<std::ptrdiff_t>(at),
                 image.begin() + static_cast<std::ptrdiff_t>(at + kWrittenRecordBytes));
+  }
+  // After every record's calibration part, so that Save Calibration leaves these as they were.
+  for (unsigned i = 0; i < p.file.N; ++i) {
+    const std::size_t at = DATA_FILE_HEADER_BYTES + CHANNEL_RECORD_BYTES * std::size_t{i} + kPlotBytesAt;
+    if (at + kPlotBytes > image.size()) break;
+    kept.insert(kept.end(), image.begin() + static_cast<std::ptrdiff_t>(at),
+                image.begin() + static_cast<std::ptrdiff_t>(at + kPlotBytes));
   }
   return kept;
 }

@@ -52,6 +52,7 @@ void PrepareHeaderRead(OpenFileState& state, const std::string& path, unsigned r
   std::uint8_t first[8] = {};
   ASSERT_EQ(ReadAt(state.fileHandle, 0, first, 8), 8);
   std::copy(first, first + 8, state.image.begin());
+  state.newHeader = true;  // a current header, as the open has found it before it reads the rest
   state.R = records;
   state.N = state.field<std::uint16_t>(0) & (records < 30 ? 0x1F : 0xFF);
   state.scanBytes = 2ull * state.N;

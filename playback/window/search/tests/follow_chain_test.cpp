@@ -15,6 +15,7 @@
 #include "playback/window/file/save_prompts.h"
 #include "playback/window/program/commands.h"
 #include "playback/window/program/command_ids.h"
+#include "playback/window/scaling/setting_dialogs.h"
 #include "playback/window/search/follow_chain.h"
 #include "playback/window/tests/support/window_rig.h"
 #include "playback/window/program/view_calls.h"
@@ -201,6 +202,48 @@ TEST_F(FollowChainTest, ARecordingFollowedWhileItIsWrittenLeadsOnToTheNextOneOnc
   }
 }
 
+// An older-header file has no data-byte count that a recorder raises once it closes it: its samples
+// end where the file ends. Opened with "-A" it is a finished file: autoscroll does not start by
+// itself, and started by the user it stops at the last scan; it is neither re-read at its end nor
+// left for the recording that AUTORCRD.INI names.
+TEST_F(FollowChainTest, AnOlderHeaderFileIsFinishedInFollowMode) {
+  constexpr unsigned kChannels = 2;
+  const struct {
+    const char* what;
+    unsigned scans;
+  } cases[] = {{"on one screen", 300}, {"scrolled", 3000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteParameterFile();
+    WriteBytes("OLD.DAT", OlderHeaderBytes(kChannels, {}, RampSamples(kChannels, c.scans)));
+    Fixture next = StepFixture(300);
+    next.startTime = 0x7FFF0000;  // later than any start time the older file can be given
+    WriteFixture("NEXT.KVR", next);
+    std::ofstream("AUTORCRD.INI", std::ios::binary) << "NEXT.KVR\r\n";
+    ASSERT_NE(Start({"-A", "OLD.DAT"}), 0u);
+    ASSERT_TRUE(p().fileOpen) << LastBox();
+    ASSERT_FALSE(p().file.newHeader);
+    EXPECT_EQ(p().autoscroll, 0) << "a finished file is not followed by itself";
+
+    DoMenuCommand(p(), window, kCmdAutoscrollRight);
+    for (int i = 0; i < 2000 && p().autoscroll != 0; ++i) {
+      host.advance(static_cast<ui::DWORD>(p().autoscrollInterval));
+      Pump();
+    }
+    EXPECT_EQ(p().autoscroll, 0) << "autoscroll stops at the end of the data";
+    if (!FileFitsScreen(p().display.layout)) {
+      EXPECT_EQ(CursorScan(p()), p().display.layout.lastScan) << "scrolled to the end";
+    }
+    host.advance(kFollowFirstWait + kFollowRetries * kFollowRetryWait);
+    Pump();
+    EXPECT_TRUE(p().fileOpen);
+    EXPECT_EQ(p().followChain.attempt, -1) << "no chain to another recording";
+    EXPECT_EQ(ui::GetWindowText(window), "KIVREL - OLD.DAT");
+    ui::DestroyWindow(window);
+    Pump();
+  }
+}
+
 TEST_F(FollowChainTest, ARecordingThatFitsTheScreenIsFollowedAtItsStoredCompression) {
   const struct {
     const char* what;
@@ -379,12 +422,16 @@ TEST_F(FollowChainTest, ASettingChangedOnTheRecordingLeftIsAskedAboutAndSaveAllK
     unsigned palette;
     std::uint8_t strips;
     int slot1Channel;
+    std::uint16_t mode1;       // channel 2's input-type word (its plot bits)
+    std::uint8_t inversions1;  // channel 2's digital inversion mask
   };
   const auto shown = [this] {
     return Shown{p().file.record(0).calSlope, p().file.record(0).displayScale, p().file.record(1).displayScale, p().display.grid.grid,
                  p().timeMarkerOn, p().file.view.palette, p().file.field<std::uint8_t>(26),
-                 p().display.strips.slotChannel[1]};
+                 p().display.strips.slotChannel[1], p().file.record(1).channelMode, p().file.record(1).gainRange};
   };
+  // Channel 2 recorded from an input that may be plotted as bits (input type 0x2000).
+  const auto digitalCapable = [](std::string& bytes) { PutLe<std::uint16_t>(bytes, 110 + 36 + 34, 0x2000); };
   const struct {
     const char* what;
     std::function<void()> change;
@@ -417,6 +464,21 @@ TEST_F(FollowChainTest, ASettingChangedOnTheRecordingLeftIsAskedAboutAndSaveAllK
          Pump();
        },
        kSaveAll, [](const Shown& b, const Shown& a) { return a.slot1Channel == 0 && b.slot1Channel == 1; }},
+      {"channel 2 plotted as bits", command(1, kCmdAnalogPlot), kSaveAll,
+       [](const Shown& b, const Shown& a) { return (a.mode1 & 0x6000) == 0x6000 && b.mode1 == 0x2000; }, digitalCapable},
+      {"channel 2's inputs 1 and 3 inverted",
+       [=, this] {
+         host.scriptDialog(Script("DIGINVBOX", {Click(kFirstInversionBox + 1), Click(kFirstInversionBox + 3), "OK"}));
+         command(1, kCmdDigitalPlot)();
+       },
+       kSaveAll, [](const Shown& b, const Shown& a) { return a.inversions1 == 0x0A && b.inversions1 == 0; }, digitalCapable},
+      {"channel 2's inversions chosen, left without a save",
+       [=, this] {
+         host.scriptDialog(Script("DIGINVBOX", {Click(kFirstInversionBox + 1), "OK"}));
+         command(1, kCmdDigitalPlot)();
+       },
+       kNoSave, [](const Shown& b, const Shown& a) { return a.inversions1 == b.inversions1 && a.mode1 == b.mode1; },
+       digitalCapable},
       {"channel 2 grown, left without a save", command(1, kCmdGrow), kNoSave,
        [](const Shown& b, const Shown& a) { return a.scale1 == b.scale1; }},
       {"channel 2 grown and saved already: no question",
