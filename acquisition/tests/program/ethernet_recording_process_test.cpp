@@ -27,6 +27,7 @@ constexpr std::uint32_t kBound = 5000;  // the scan helper's answer is waited fo
 class EthernetRecording : public test::EthernetRoad {
  protected:
   EthernetRecording() : EthernetRoad("652", 'G') {}  // a 91x instrument on a 640-family instance
+  EthernetRecording(const char* code, char family) : EthernetRoad(code, family) {}
   void SetUp() override { ASSERT_NO_FATAL_FAILURE(prepare()); }
   void TearDown() override {
     driver_.close();
@@ -49,6 +50,10 @@ class EthernetRecording : public test::EthernetRoad {
         << Record();
     ASSERT_TRUE(advances(200)) << "the scan runs: " << Record();
   }
+
+  // The instrument goes away while it records (silent: the link stays open but nothing comes)
+  // and is back later; checks the recording's file across the gap.
+  void recordAcrossALostInstrument(bool silent);
 
   plat::Library driver_;
 };
@@ -98,14 +103,22 @@ TEST_F(EthernetRecording, AKilledScanHelperIsToldAndACommentEnteredThenIsKept) {
   }));
 }
 
-// The instrument drops off the network while it records: the scan helper's read fails, the
-// program tells the user and restarts the device, and the recording goes on once the instrument
-// takes connections again, into a sound file. The ring's readers (the disk writer, the
-// compressor) are woken by the scan helper's stores, as by the serial server's, and not left to
-// find the scans at the end of their sleep. The seconds the instrument was away hold no scans:
-// the file says at which scan it goes on and at what time, as after a serial device's pause.
-TEST_F(EthernetRecording, ALostInstrumentIsToldAndTheRecordingGoesOnWhenItIsBack) {
+// The instrument goes away while it records: it drops off the network (the connection ends and
+// connections are refused for a while), or it falls silent on a connection that stays open (a
+// cable pulled, an instrument that hangs: no read ever fails). The program tells the user and
+// restarts the device, and the recording goes on once the instrument is back, into a sound file.
+// The ring's readers (the disk writer, the compressor) are woken by the scan helper's stores, as
+// by the serial server's, and not left to find the scans at the end of their sleep. The seconds
+// the instrument was away hold no scans: the file says at which scan it goes on and at what time,
+// as after a serial device's pause.
+void EthernetRecording::recordAcrossALostInstrument(bool silent) {
   ASSERT_NO_FATAL_FAILURE(startRecording());
+  // The scan helper gives a silent link up after the high half of ThreshSec in seconds.
+  driver_ = plat::Library::Load(system_ + "KX" + code_ + "NT.so");
+  ASSERT_TRUE(driver_);
+  auto setThreshSec = reinterpret_cast<std::uint32_t (*)(std::uint32_t)>(driver_.GetProcAddress("setThreshSec"));
+  ASSERT_NE(setThreshSec, nullptr);
+  setThreshSec(0x00030003);
   const std::uint64_t startedAt =
       std::uint64_t{cb().startWrapCount} * cb().ringSamples + cb().startWriteIndex;
   const std::uint32_t channels = cb().scanChannels;
@@ -115,9 +128,14 @@ TEST_F(EthernetRecording, ALostInstrumentIsToldAndTheRecordingGoesOnWhenItIsBack
   EXPECT_EQ(plat::WaitForCountedWordChange(word, seen, 20000, ringWaitersOf(cb())), plat::WAIT_OBJECT_0)
       << "a reader asleep on the producer word is woken by the next store";
 
-  instrument_.refuseFor(3000);  // the connection drops; connections are refused for 3 s
+  if (silent) {
+    instrument_.silence(true);
+  } else {
+    instrument_.refuseFor(3000);  // the connection drops; connections are refused for 3 s
+  }
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return said("Device quit"); })) << Record();
   const std::uint64_t scansBeforeTheGap = (produced() - startedAt) / channels;
+  if (silent) instrument_.silence(false);
   ASSERT_TRUE(advances(200)) << "the scan goes on after the device's restart: " << Record();
   EXPECT_EQ(cb().deviceLost, 0) << "the instrument is back";
   command(kCmdClose);
@@ -133,6 +151,30 @@ TEST_F(EthernetRecording, ALostInstrumentIsToldAndTheRecordingGoesOnWhenItIsBack
   EXPECT_EQ(f.marks[1].comment, std::optional<std::string>("gap restart"));
   EXPECT_GE(*f.marks[1].stamp - *f.marks[0].stamp, 3u) << "it was away for at least 3 s";
 }
+
+// Each way of going away, for both Ethernet families, each case on an instance of its own.
+struct LostLinkCase {
+  const char* name;
+  const char* code;
+  char family;
+  bool silent;
+};
+
+class EthernetLostLink : public EthernetRecording, public ::testing::WithParamInterface<LostLinkCase> {
+ protected:
+  EthernetLostLink() : EthernetRecording(GetParam().code, GetParam().family) {}
+};
+
+TEST_P(EthernetLostLink, ALostInstrumentIsToldAndTheRecordingGoesOnWhenItIsBack) {
+  recordAcrossALostInstrument(GetParam().silent);
+}
+
+INSTANTIATE_TEST_SUITE_P(WaysAway, EthernetLostLink,
+                         ::testing::Values(LostLinkCase{"Drops91x", "652", 'G', false},
+                                           LostLinkCase{"FallsSilent91x", "650", 'G', true},
+                                           LostLinkCase{"DropsT0", "607", ':', false},
+                                           LostLinkCase{"FallsSilentT0", "608", ':', true}),
+                         [](const ::testing::TestParamInfo<LostLinkCase>& info) { return info.param.name; });
 
 // The instrument drops off the network twice while it records. Each gap is marked where the
 // instrument went on, stamped with the seconds from the recording's start to its return. The
