@@ -111,7 +111,13 @@ class DiskBufferWriter {
     if (lost) wakeRingReaders();
   }
 
-  void detach() { bookkeeping_.CloseEventFile(control(), stream::RecordingBookkeeping::CloseForm::Detach); }
+  // The scan ended: the event file is closed, and dropped with the recording it belonged to;
+  // openerEnded: the acquisition program ended without closing the recording (killed), and the
+  // event file stays beside the data file for the next start to recover the recording from.
+  void detach(bool openerEnded) {
+    using Form = stream::RecordingBookkeeping::CloseForm;
+    bookkeeping_.CloseEventFile(control(), openerEnded ? Form::Abandon : Form::Detach);
+  }
 
  private:
   // The first bytes after a lost link came back (the driver's restart reconnected): the time
@@ -218,7 +224,7 @@ bool RunScan(const HelperExports& x, DiskBufferWriter& writer, const plat::Partn
     }
     if (got == 0) plat::Sleep(5);
   }
-  if (into) into->detach();
+  if (into) into->detach(opener.ended());
   return true;
 }
 

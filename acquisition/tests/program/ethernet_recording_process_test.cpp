@@ -10,7 +10,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "acquisition/ids/command_ids.h"
 #include "acquisition/tests/support/data_file_reader.h"
@@ -175,6 +177,81 @@ INSTANTIATE_TEST_SUITE_P(WaysAway, EthernetLostLink,
                                            LostLinkCase{"DropsT0", "607", ':', false},
                                            LostLinkCase{"FallsSilentT0", "608", ':', true}),
                          [](const ::testing::TestParamInfo<LostLinkCase>& info) { return info.param.name; });
+
+// The program killed while it records on the Ethernet road and started again once its helpers
+// (scan helper, disk writer, compressor) have ended by themselves: the new start connects to the instrument, recovers the file and records on into it. The file holds the
+// scans of both recordings with a start entry for each, the second where the recovered samples
+// end, and the mark entered before the kill; the end leaves nothing of the instance, and the
+// instrument saw one connection per start.
+// Both Ethernet families, each on an instance of its own.
+struct FamilyCase {
+  const char* name;
+  const char* code;
+  char family;
+};
+
+class EthernetKilledRecording : public EthernetRecording, public ::testing::WithParamInterface<FamilyCase> {
+ protected:
+  EthernetKilledRecording() : EthernetRecording(GetParam().code, GetParam().family) {}
+};
+
+INSTANTIATE_TEST_SUITE_P(Families, EthernetKilledRecording,
+                         ::testing::Values(FamilyCase{"Series91x", "660", 'G'}, FamilyCase{"T0", "605", ':'}),
+                         [](const ::testing::TestParamInfo<FamilyCase>& info) { return info.param.name; });
+
+TEST_P(EthernetKilledRecording, AKilledRecordingGoesOnIntoItsFileAfterTheNextStart) {
+  ASSERT_NO_FATAL_FAILURE(startRecording());
+  const std::string file = work_ / "RUN1.KVR";
+  const auto eventBytes = [&] {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(work_ / "RUN1.KVE", error);
+    return error ? std::uintmax_t{0} : size;
+  };
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return eventBytes() >= 8; })) << "the start entry";
+  const std::uintmax_t startEntry = eventBytes();
+  command(kCmdInsertMark);
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return eventBytes() > startEntry; })) << "the mark";
+  ASSERT_EQ(::kill(program_->pid, SIGKILL), 0);
+  ASSERT_EQ(plat::WaitForProcess(*program_, kLong), plat::WAIT_OBJECT_0);
+  plat::GetExitCodeProcess(*program_);
+  disk_.close();
+  // The new program's disk buffer is told from the killed one's only by its name: it is looked
+  // for once the killed one has gone with the helpers that held it.
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
+    return !plat::SharedMapping::openExisting(std::string(kDiskBufferName) + code_);
+  })) << "the killed program's disk buffer is gone";
+
+  ASSERT_NO_FATAL_FAILURE(startProgram());
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return std::string(recordingPathText(cb())) == file; })) << Record();
+  const std::size_t recoveredScans = test::ReadDataFileAt(file).scans.size();
+  EXPECT_GT(recoveredScans, 0u) << "the samples up to the kill";
+  command(kCmdRecord);
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return flag(ControlFlag::RECORDING) && !flag(ControlFlag::ARM); }))
+      << Record();
+  ASSERT_TRUE(advances(200)) << "the scan runs after the new start: " << Record();
+  command(kCmdClose);
+  ASSERT_TRUE(kx::testing::WaitUntil(kBound, [&] { return recordingPathText(cb()).empty(); })) << Record();
+
+  const test::ReadDataFile f = test::ReadDataFileAt(file);
+  ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+  std::vector<std::uint32_t> starts, marks;
+  for (const test::ReadMark& m : f.marks) (m.stamp ? starts : marks).push_back(m.scan);
+  ASSERT_EQ(starts.size(), 2u) << ::testing::PrintToString(f.entries);
+  EXPECT_EQ(starts[0], 0u);
+  EXPECT_EQ(starts[1], recoveredScans) << "where the recovered samples end";
+  ASSERT_EQ(marks.size(), 1u) << "the mark entered before the kill: " << ::testing::PrintToString(f.entries);
+  EXPECT_LT(marks[0], recoveredScans);
+  EXPECT_GT(f.scans.size(), recoveredScans);
+
+  ASSERT_TRUE(ui::PostMessage(window_, ui::WM_CLOSE, 0, 0));
+  ASSERT_EQ(plat::WaitForProcess(*program_, kLong), plat::WAIT_OBJECT_0) << Record();
+  EXPECT_EQ(plat::GetExitCodeProcess(*program_), 0u);
+  EXPECT_EQ(instrument_.connectionsAccepted(), 2);
+  disk_.close();
+  EXPECT_TRUE(kx::testing::WaitUntil(kLong, [&] {
+    return !plat::SharedMapping::openExisting(std::string(kDiskBufferName) + code_);
+  })) << "the instance's disk buffer is gone";
+}
 
 // The instrument drops off the network twice while it records. Each gap is marked where the
 // instrument went on, stamped with the seconds from the recording's start to its return. The
