@@ -22,6 +22,7 @@ namespace kx::tcp {
 namespace {
 
 constexpr uint32_t kOwnWinsock = 0x20;
+constexpr int32_t kRestartUnderWay = -1;  // dupError while a restart has not handed a socket over
 
 void EndWinsock(drv::SharedDriverBlock& b) {
   if (b.dataMode & kOwnWinsock) return;
@@ -103,9 +104,10 @@ int32_t kx_close() {
   link::ReleaseDeviceState(b);
   b.appScanActive = 0;
   b.scanningState = 0;
-  // The helper ends on this wake-up with no scan to run (a helper that never got the socket
-  // is not waiting for it).
-  if (b.dupError == 0 && drv::WakeScanHelper(b)) drv::AwaitScanHelper(b);
+  // The helper ends on this wake-up with no scan to run; so does one that waits for a restart
+  // since its link was lost (dupError -1). Only a helper whose hand-over failed is not waiting.
+  const bool handOverFailed = b.dupError != 0 && b.dupError != kRestartUnderWay;
+  if (!handOverFailed && drv::WakeScanHelper(b)) drv::AwaitScanHelper(b);
   drv::CloseScanHelperObjects();
   return closeFailed ? KX_CLOSE_ERROR : KX_NO_ERROR;
 }

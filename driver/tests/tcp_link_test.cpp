@@ -488,6 +488,40 @@ TEST_F(TcpScanTest, RestartReconnectsThroughRefusalsWithoutHoldingTheRingMutex) 
   EXPECT_TRUE(HelperEnded(copy));
 }
 
+// The device closed after its link was lost and a restart that never got it back was stopped (as
+// at the program's end): the scan helper, waiting for a restart that will not come, ends with the
+// close while the process that opened the device goes on. Either family.
+TEST_F(TcpScanTest, ACloseAfterARestartThatNeverReconnectedEndsTheScanHelper) {
+  struct Case {
+    const char* code;
+    uint8_t family;
+  };
+  for (const Case& c : {Case{"604", ':'}, Case{"677", 'I'}}) {
+    SCOPED_TRACE(c.code);
+    sim::TcpInstrument instrument(*sim::profileFor(c.family));
+    LoadedCopy copy = load(c.code);
+    start(instrument, copy, c.code);
+    ASSERT_TRUE(advances(100));
+    instrument.refuseFor(600000);
+    ASSERT_TRUE(WaitUntil([&] { return control().deviceLost != 0; })) << "the helper saw the link go";
+    std::atomic<bool> done{false};
+    std::thread restarter([&] {
+      copy.bind<uint32_t (*)(const char*)>("RestartDevice")(nullptr);
+      done = true;
+    });
+    // A stop reaches only a restart that runs: it is asked again until the restart ended.
+    while (!done) {
+      copy.bind<void (*)()>("StopRestartDevice")();
+      plat::Sleep(10);
+    }
+    restarter.join();
+    copy.bind<VoidFn>("stop_app_scan")();
+    EXPECT_EQ(copy.bind<VoidFn>("kx_close")(), 0);
+    EXPECT_TRUE(HelperEnded(copy));
+    disk_.close();
+  }
+}
+
 TEST_F(TcpDriverTest, RestartStopsOnRequestAndReleasesTheHelper) {
   sim::TcpInstrument instrument(*sim::profileFor(':'));
   LoadedCopy copy = load("603");

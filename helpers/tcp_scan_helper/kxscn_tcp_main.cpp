@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
   driver->bind("GetF2VWinSmp", x.GetF2VWinSmp);
   driver->bind("GetF2VTrig", x.GetF2VTrig);
   driver->bind("GetResolutionMask", x.GetResolutionMask);
+  driver->bind("getThreshSec", x.getThreshSec);
   driver->bind("KXGetBufferSizes", x.inputBuffer.KXGetBufferSizes);
   driver->bind("getibficx", x.inputBuffer.getibficx);
   driver->bind("putibficx", x.inputBuffer.putibficx);

@@ -24,6 +24,7 @@ constexpr uint32_t kBlockBytes = 4096;
 constexpr int32_t kReadFailed = -1;
 constexpr int32_t kReceiveBufferFull = -2;
 constexpr uintptr_t kSmallestView = 0x10000;
+constexpr uint32_t kLongMutexWaitMs = 500;
 
 // The disk buffer as this process maps it, and the decoder attached to it.
 class DiskBufferWriter {
@@ -110,7 +111,13 @@ class DiskBufferWriter {
     if (lost) wakeRingReaders();
   }
 
-  void detach() { bookkeeping_.CloseEventFile(control(), stream::RecordingBookkeeping::CloseForm::Detach); }
+  // The scan ended: the event file is closed, and dropped with the recording it belonged to;
+  // openerEnded: the acquisition program ended without closing the recording (killed), and the
+  // event file stays beside the data file for the next start to recover the recording from.
+  void detach(bool openerEnded) {
+    using Form = stream::RecordingBookkeeping::CloseForm;
+    bookkeeping_.CloseEventFile(control(), openerEnded ? Form::Abandon : Form::Detach);
+  }
 
  private:
   // The first bytes after a lost link came back (the driver's restart reconnected): the time
@@ -162,11 +169,18 @@ int32_t ReadFromFullBuffer(const HelperExports& x, uint8_t* buffer) {
 }
 
 // One block under the ring mutex: the bytes read, 0 (none queued, or the ring has no room for
-// them yet), or kReadFailed. Only when the socket's receive buffer is full too does the stream
-// not wait for room: the scans the ring cannot take are then dropped and counted as gaps.
-int32_t ReadBlock(const HelperExports& x, DiskBufferWriter* writer, uint8_t* buffer) {
+// them yet), or kReadFailed. *listened tells whether nothing read means nothing came: false when
+// the ring had no room, or when another process held the ring mutex for a while (it may have
+// stopped and started the instrument meanwhile). Only when the socket's receive buffer is full
+// too does the stream not wait for room: the scans the ring cannot take are then dropped and
+// counted as gaps.
+int32_t ReadBlock(const HelperExports& x, DiskBufferWriter* writer, uint8_t* buffer, bool* listened) {
+  const uint32_t asked = plat::GetTickCount();
   x.WaitForCirchdMutex();
-  int32_t got = x.ReadCommBlock(buffer, writer ? writer->roomBytes(kBlockBytes) : kBlockBytes);
+  const bool heldUp = plat::GetTickCount() - asked >= kLongMutexWaitMs;
+  const uint32_t room = writer ? writer->roomBytes(kBlockBytes) : kBlockBytes;
+  *listened = room > 0 && !heldUp;
+  int32_t got = x.ReadCommBlock(buffer, room);
   if (got == kReceiveBufferFull) got = ReadFromFullBuffer(x, buffer);
   const bool stored = got > 0 && writer && writer->feed(buffer, static_cast<uint32_t>(got));
   x.ReleaseCirchdMutex();
@@ -174,6 +188,10 @@ int32_t ReadBlock(const HelperExports& x, DiskBufferWriter* writer, uint8_t* buf
   if (got > 0 && writer) writer->instrumentLost(false);
   return got;
 }
+
+// How long a scanning instrument may send nothing before its link counts as lost: the high half
+// of ThreshSec, in seconds.
+uint32_t SilenceLimitMs(const HelperExports& x) { return (x.getThreshSec() >> 16) * 1000u; }
 
 // Reads the stream while the scan runs. false when the helper is to end (kx_close woke it
 // while it waited for a restart).
@@ -183,9 +201,13 @@ bool RunScan(const HelperExports& x, DiskBufferWriter& writer, const plat::Partn
   DiskBufferWriter* into = writer.attach() ? &writer : nullptr;
   x.ReleaseCirchdMutex();
   std::vector<uint8_t> buffer(kBlockBytes);
+  uint32_t lastHeard = plat::GetTickCount();
   while (Scanning(x) && !opener.ended()) {
-    int32_t got = ReadBlock(x, into, buffer.data());
-    if (got == kReadFailed) {
+    bool listened = true;
+    int32_t got = ReadBlock(x, into, buffer.data(), &listened);
+    if (got > 0 || !listened) lastHeard = plat::GetTickCount();
+    const bool silent = got == 0 && plat::GetTickCount() - lastHeard >= SilenceLimitMs(x);
+    if (got == kReadFailed || silent) {
       if (into) {
         x.WaitForCirchdMutex();
         const bool stored = into->linkLost();
@@ -197,11 +219,12 @@ bool RunScan(const HelperExports& x, DiskBufferWriter& writer, const plat::Partn
       if (!opener.wait([&] { x.WaitForKXDevSem1(); })) return false;
       x.kx_sopen();
       if (!Scanning(x)) return false;
+      lastHeard = plat::GetTickCount();
       continue;
     }
     if (got == 0) plat::Sleep(5);
   }
-  if (into) into->detach();
+  if (into) into->detach(opener.ended());
   return true;
 }
 
@@ -236,7 +259,7 @@ bool Complete(const HelperExports& x) {
   return x.kx_sopen && x.kx_sclose && x.WaitForKXDevSem1 && x.ReleaseKXDevSem2 && x.WaitForCirchdMutex &&
          x.ReleaseCirchdMutex && x.ReadCommBlock && x.GetWinRTHandle && x.getscanng && x.gdbfad &&
          x.kxgetinplen && x.getinlst && x.GetAcqMethods && x.getcalbf && x.GetRMSAvgSmp && x.GetF2VWinSmp &&
-         x.GetF2VTrig && x.GetResolutionMask && x.inputBuffer.complete();
+         x.GetF2VTrig && x.GetResolutionMask && x.getThreshSec && x.inputBuffer.complete();
 }
 
 uint8_t DeviceCodeOfInstance(const std::string& instanceCode) {

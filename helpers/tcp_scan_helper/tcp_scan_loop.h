@@ -18,7 +18,9 @@
 //     kx_close's: it answers on KXDevSem2 and ends. When the link fails under it (a read
 //     error), it drops its socket and waits on KXDevSem1 for the driver's restart, which hands
 //     over the new socket before it releases the semaphore; woken then with no scan running, it
-//     answers and ends as above. When the process that opened the device (slot 0) ends without
+//     answers and ends as above. A link on which nothing comes for the high half of ThreshSec in
+//     seconds while the ring has room (a cable pulled, an instrument that hangs: no read fails)
+//     is given up the same way, since a scanning instrument streams without pause. When the process that opened the device (slot 0) ends without
 //     closing it, the helper drops its socket and ends, whether it waits or reads.
 #pragma once
 
@@ -49,6 +51,7 @@ struct HelperExports {
   int16_t (*GetF2VWinSmp)() = nullptr;
   int32_t (*GetF2VTrig)() = nullptr;
   uint32_t (*GetResolutionMask)() = nullptr;
+  uint32_t (*getThreshSec)() = nullptr;
   scanhelper::InputBufferExports inputBuffer;
 };
 

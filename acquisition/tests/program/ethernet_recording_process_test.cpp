@@ -10,7 +10,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "acquisition/ids/command_ids.h"
 #include "acquisition/tests/support/data_file_reader.h"
@@ -27,6 +29,7 @@ constexpr std::uint32_t kBound = 5000;  // the scan helper's answer is waited fo
 class EthernetRecording : public test::EthernetRoad {
  protected:
   EthernetRecording() : EthernetRoad("652", 'G') {}  // a 91x instrument on a 640-family instance
+  EthernetRecording(const char* code, char family) : EthernetRoad(code, family) {}
   void SetUp() override { ASSERT_NO_FATAL_FAILURE(prepare()); }
   void TearDown() override {
     driver_.close();
@@ -49,6 +52,10 @@ class EthernetRecording : public test::EthernetRoad {
         << Record();
     ASSERT_TRUE(advances(200)) << "the scan runs: " << Record();
   }
+
+  // The instrument goes away while it records (silent: the link stays open but nothing comes)
+  // and is back later; checks the recording's file across the gap.
+  void recordAcrossALostInstrument(bool silent);
 
   plat::Library driver_;
 };
@@ -98,14 +105,22 @@ TEST_F(EthernetRecording, AKilledScanHelperIsToldAndACommentEnteredThenIsKept) {
   }));
 }
 
-// The instrument drops off the network while it records: the scan helper's read fails, the
-// program tells the user and restarts the device, and the recording goes on once the instrument
-// takes connections again, into a sound file. The ring's readers (the disk writer, the
-// compressor) are woken by the scan helper's stores, as by the serial server's, and not left to
-// find the scans at the end of their sleep. The seconds the instrument was away hold no scans:
-// the file says at which scan it goes on and at what time, as after a serial device's pause.
-TEST_F(EthernetRecording, ALostInstrumentIsToldAndTheRecordingGoesOnWhenItIsBack) {
+// The instrument goes away while it records: it drops off the network (the connection ends and
+// connections are refused for a while), or it falls silent on a connection that stays open (a
+// cable pulled, an instrument that hangs: no read ever fails). The program tells the user and
+// restarts the device, and the recording goes on once the instrument is back, into a sound file.
+// The ring's readers (the disk writer, the compressor) are woken by the scan helper's stores, as
+// by the serial server's, and not left to find the scans at the end of their sleep. The seconds
+// the instrument was away hold no scans: the file says at which scan it goes on and at what time,
+// as after a serial device's pause.
+void EthernetRecording::recordAcrossALostInstrument(bool silent) {
   ASSERT_NO_FATAL_FAILURE(startRecording());
+  // The scan helper gives a silent link up after the high half of ThreshSec in seconds.
+  driver_ = plat::Library::Load(system_ + "KX" + code_ + "NT.so");
+  ASSERT_TRUE(driver_);
+  auto setThreshSec = reinterpret_cast<std::uint32_t (*)(std::uint32_t)>(driver_.GetProcAddress("setThreshSec"));
+  ASSERT_NE(setThreshSec, nullptr);
+  setThreshSec(0x00030003);
   const std::uint64_t startedAt =
       std::uint64_t{cb().startWrapCount} * cb().ringSamples + cb().startWriteIndex;
   const std::uint32_t channels = cb().scanChannels;
@@ -115,9 +130,14 @@ TEST_F(EthernetRecording, ALostInstrumentIsToldAndTheRecordingGoesOnWhenItIsBack
   EXPECT_EQ(plat::WaitForCountedWordChange(word, seen, 20000, ringWaitersOf(cb())), plat::WAIT_OBJECT_0)
       << "a reader asleep on the producer word is woken by the next store";
 
-  instrument_.refuseFor(3000);  // the connection drops; connections are refused for 3 s
+  if (silent) {
+    instrument_.silence(true);
+  } else {
+    instrument_.refuseFor(3000);  // the connection drops; connections are refused for 3 s
+  }
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return said("Device quit"); })) << Record();
   const std::uint64_t scansBeforeTheGap = (produced() - startedAt) / channels;
+  if (silent) instrument_.silence(false);
   ASSERT_TRUE(advances(200)) << "the scan goes on after the device's restart: " << Record();
   EXPECT_EQ(cb().deviceLost, 0) << "the instrument is back";
   command(kCmdClose);
@@ -132,6 +152,105 @@ TEST_F(EthernetRecording, ALostInstrumentIsToldAndTheRecordingGoesOnWhenItIsBack
   EXPECT_EQ(f.marks[1].scan, scansBeforeTheGap) << "the first scan the instrument sent after it was back";
   EXPECT_EQ(f.marks[1].comment, std::optional<std::string>("gap restart"));
   EXPECT_GE(*f.marks[1].stamp - *f.marks[0].stamp, 3u) << "it was away for at least 3 s";
+}
+
+// Each way of going away, for both Ethernet families, each case on an instance of its own.
+struct LostLinkCase {
+  const char* name;
+  const char* code;
+  char family;
+  bool silent;
+};
+
+class EthernetLostLink : public EthernetRecording, public ::testing::WithParamInterface<LostLinkCase> {
+ protected:
+  EthernetLostLink() : EthernetRecording(GetParam().code, GetParam().family) {}
+};
+
+TEST_P(EthernetLostLink, ALostInstrumentIsToldAndTheRecordingGoesOnWhenItIsBack) {
+  recordAcrossALostInstrument(GetParam().silent);
+}
+
+INSTANTIATE_TEST_SUITE_P(WaysAway, EthernetLostLink,
+                         ::testing::Values(LostLinkCase{"Drops91x", "652", 'G', false},
+                                           LostLinkCase{"FallsSilent91x", "650", 'G', true},
+                                           LostLinkCase{"DropsT0", "607", ':', false},
+                                           LostLinkCase{"FallsSilentT0", "608", ':', true}),
+                         [](const ::testing::TestParamInfo<LostLinkCase>& info) { return info.param.name; });
+
+// The program killed while it records on the Ethernet road and started again once its helpers
+// (scan helper, disk writer, compressor) have ended by themselves: the new start connects to the instrument, recovers the file and records on into it. The file holds the
+// scans of both recordings with a start entry for each, the second where the recovered samples
+// end, and the mark entered before the kill; the end leaves nothing of the instance, and the
+// instrument saw one connection per start.
+// Both Ethernet families, each on an instance of its own.
+struct FamilyCase {
+  const char* name;
+  const char* code;
+  char family;
+};
+
+class EthernetKilledRecording : public EthernetRecording, public ::testing::WithParamInterface<FamilyCase> {
+ protected:
+  EthernetKilledRecording() : EthernetRecording(GetParam().code, GetParam().family) {}
+};
+
+INSTANTIATE_TEST_SUITE_P(Families, EthernetKilledRecording,
+                         ::testing::Values(FamilyCase{"Series91x", "660", 'G'}, FamilyCase{"T0", "605", ':'}),
+                         [](const ::testing::TestParamInfo<FamilyCase>& info) { return info.param.name; });
+
+TEST_P(EthernetKilledRecording, AKilledRecordingGoesOnIntoItsFileAfterTheNextStart) {
+  ASSERT_NO_FATAL_FAILURE(startRecording());
+  const std::string file = work_ / "RUN1.KVR";
+  const auto eventBytes = [&] {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(work_ / "RUN1.KVE", error);
+    return error ? std::uintmax_t{0} : size;
+  };
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return eventBytes() >= 8; })) << "the start entry";
+  const std::uintmax_t startEntry = eventBytes();
+  command(kCmdInsertMark);
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return eventBytes() > startEntry; })) << "the mark";
+  ASSERT_EQ(::kill(program_->pid, SIGKILL), 0);
+  ASSERT_EQ(plat::WaitForProcess(*program_, kLong), plat::WAIT_OBJECT_0);
+  plat::GetExitCodeProcess(*program_);
+  disk_.close();
+  // The new program's disk buffer is told from the killed one's only by its name: it is looked
+  // for once the killed one has gone with the helpers that held it.
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
+    return !plat::SharedMapping::openExisting(std::string(kDiskBufferName) + code_);
+  })) << "the killed program's disk buffer is gone";
+
+  ASSERT_NO_FATAL_FAILURE(startProgram());
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return std::string(recordingPathText(cb())) == file; })) << Record();
+  const std::size_t recoveredScans = test::ReadDataFileAt(file).scans.size();
+  EXPECT_GT(recoveredScans, 0u) << "the samples up to the kill";
+  command(kCmdRecord);
+  ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return flag(ControlFlag::RECORDING) && !flag(ControlFlag::ARM); }))
+      << Record();
+  ASSERT_TRUE(advances(200)) << "the scan runs after the new start: " << Record();
+  command(kCmdClose);
+  ASSERT_TRUE(kx::testing::WaitUntil(kBound, [&] { return recordingPathText(cb()).empty(); })) << Record();
+
+  const test::ReadDataFile f = test::ReadDataFileAt(file);
+  ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+  std::vector<std::uint32_t> starts, marks;
+  for (const test::ReadMark& m : f.marks) (m.stamp ? starts : marks).push_back(m.scan);
+  ASSERT_EQ(starts.size(), 2u) << ::testing::PrintToString(f.entries);
+  EXPECT_EQ(starts[0], 0u);
+  EXPECT_EQ(starts[1], recoveredScans) << "where the recovered samples end";
+  ASSERT_EQ(marks.size(), 1u) << "the mark entered before the kill: " << ::testing::PrintToString(f.entries);
+  EXPECT_LT(marks[0], recoveredScans);
+  EXPECT_GT(f.scans.size(), recoveredScans);
+
+  ASSERT_TRUE(ui::PostMessage(window_, ui::WM_CLOSE, 0, 0));
+  ASSERT_EQ(plat::WaitForProcess(*program_, kLong), plat::WAIT_OBJECT_0) << Record();
+  EXPECT_EQ(plat::GetExitCodeProcess(*program_), 0u);
+  EXPECT_EQ(instrument_.connectionsAccepted(), 2);
+  disk_.close();
+  EXPECT_TRUE(kx::testing::WaitUntil(kLong, [&] {
+    return !plat::SharedMapping::openExisting(std::string(kDiskBufferName) + code_);
+  })) << "the instance's disk buffer is gone";
 }
 
 // The instrument drops off the network twice while it records. Each gap is marked where the
