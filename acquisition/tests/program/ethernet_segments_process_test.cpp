@@ -2,9 +2,9 @@
 // 91x series: Record, Stop, a pause and Record again, as a user does; or an instrument that drops
 // its link while it records and is found again by the device restart the lost link's alarm runs;
 // a small file that fills and goes on in the next numbered files (Record Next File on Full); a
-// file closed and opened again to append to. Also with the instrument's input in charge of the
-// storage or of the event marks (the remote modes), and in Triggered Storage with a trigger
-// channel and points after each trigger.
+// file closed and opened again to append to; Freeze while the file stores. Also with the
+// instrument's input in charge of the storage or of the event marks (the remote modes), and in
+// Triggered Storage with a trigger channel and points after each trigger.
 // Each segment's scans must take the times they were recorded at (segment_times.h), in every file.
 #include <gtest/gtest.h>
 
@@ -28,8 +28,10 @@ using test::Segment;
 
 // What comes between the segments: a Stop and a Record; a lost link; a full file handed over to
 // the next one; a Stop, Close, and Open of the same file to append to, and a Record; a Stop, the
-// remote mode switched on (which restarts the scan while the file stays open), and a Record.
-enum class Pause { stopAndRecord, linkLost, nextFile, reopen, modeBetween };
+// remote mode switched on (which restarts the scan while the file stays open), and a Record;
+// Freeze while the file stores (it is closed, shown by the playback program and reopened once
+// that ends), and a Record.
+enum class Pause { stopAndRecord, linkLost, nextFile, reopen, modeBetween, freeze };
 
 struct SegmentsCase {
   const char* name;
@@ -163,6 +165,30 @@ class EthernetSegments : public test::EthernetRoad, public ::testing::WithParamI
     ASSERT_NO_FATAL_FAILURE(stop(segments[1]));
   }
 
+  // Record; Freeze while the file stores: the playback program shows the closed file, and once it
+  // ends the file is opened again to append to; after a pause Record and Stop.
+  void freeze(std::vector<Segment>& segments) {
+    segments.resize(2);
+    ASSERT_NO_FATAL_FAILURE(record(segments[0]));
+    const std::string file = work_ / "RUN1.KVR";
+    const std::string title = "KIVREL - RUN1.KVR";
+    segments[0].ends = NowSeconds();
+    command(kCmdFreeze);
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return !recording(); })) << Record();
+    segments[0].ended = NowSeconds();
+    ui::HWND playback = 0;
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return (playback = ui::FindWindow("PlaybackWClass", title)) != 0; }))
+        << Record();
+    ASSERT_TRUE(ui::PostMessage(playback, ui::WM_CLOSE, 0, 0));
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
+      return ui::FindWindow("PlaybackWClass", title) == 0 && std::string(recordingPathText(cb())) == file;
+    })) << "reopened once the playback program ended: " << Record();
+    const std::uint32_t resume = segments[0].ended + kPauseSeconds + 1;
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return NowSeconds() >= resume; }));
+    ASSERT_NO_FATAL_FAILURE(record(segments[1]));
+    ASSERT_NO_FATAL_FAILURE(stop(segments[1]));
+  }
+
   std::vector<std::string> files_;  // the files a recording that fills went through
 };
 
@@ -190,6 +216,12 @@ TEST_P(EthernetSegments, EachSegmentsScansTakeTheTimesTheyWereRecordedAt) {
                               answers_});
   }
   if (c.pause == Pause::reopen) fileAnswers_ = work_ / "RUN1.KVR";
+  if (c.pause == Pause::freeze) {
+    // The playback program Freeze starts inherits the answers: its exit question (it has no OK)
+    // takes Exit with No Save.
+    constexpr int kPlaybackExitWithNoSave = 1202;
+    answers_ = test::Answers({test::Answer("EXITSVBOX", {ui::test::Click(kPlaybackExitWithNoSave)}), answers_});
+  }
   ASSERT_NO_FATAL_FAILURE(prepare(options, setup));
   ASSERT_NO_FATAL_FAILURE(startProgram());
   ASSERT_TRUE(advances(200)) << "the scan runs: " << Record();
@@ -207,6 +239,7 @@ TEST_P(EthernetSegments, EachSegmentsScansTakeTheTimesTheyWereRecordedAt) {
     case Pause::nextFile: ASSERT_NO_FATAL_FAILURE(nextFile(segments)); break;
     case Pause::reopen: ASSERT_NO_FATAL_FAILURE(reopen(segments)); break;
     case Pause::modeBetween: ASSERT_NO_FATAL_FAILURE(modeBetween(segments, c.mode)); break;
+    case Pause::freeze: ASSERT_NO_FATAL_FAILURE(freeze(segments)); break;
   }
   command(kCmdClose);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return recordingPathText(cb()).empty(); })) << Record();
@@ -261,7 +294,11 @@ INSTANTIATE_TEST_SUITE_P(
                       SegmentsCase{"NextFileTriggeredRemoteStorageG", "661", 'G', Pause::nextFile, kCmdRemoteStorage1, true},
                       // A remote mode switched on between two Records into the open file.
                       SegmentsCase{"RemoteStorageBetweenT0", "618", ':', Pause::modeBetween, kCmdRemoteStorage1},
-                      SegmentsCase{"RemoteEventsBetweenG", "662", 'G', Pause::modeBetween, kCmdRemoteEventsPlus}),
+                      SegmentsCase{"RemoteEventsBetweenG", "662", 'G', Pause::modeBetween, kCmdRemoteEventsPlus},
+                      // Freeze while the file stores, plain and with the instrument's input in
+                      // charge of the storage.
+                      SegmentsCase{"FreezeT0", "619", ':', Pause::freeze},
+                      SegmentsCase{"FreezeRemoteStorageG", "660", 'G', Pause::freeze, kCmdRemoteStorage1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,9 +1,13 @@
 // The time axis of a file recorded in segments, on the simulated instrument held to its line (its
 // clock is the truth), for each serial family: Record, Stop, a pause and Record again, as a user
-// does; or an instrument that pauses while it records (its DSR line drops) and is brought back.
-// Each segment's scans must take the times they were recorded at (segment_times.h).
+// does; the same with a remote mode switched on between the two (the scan restarts while the file
+// stays open); Freeze while the file stores (the playback program shows it, the file is reopened
+// once it ends, and Record goes on); or an instrument that pauses while it records (its DSR line drops) and
+// is brought back. Each segment's scans must take the times they were recorded at
+// (segment_times.h).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,7 +26,7 @@ using ui::test::Click;
 using test::Segment;
 std::uint32_t Now() { return test::NowSeconds(); }
 
-enum class Pause { stopAndRecord, instrumentPauses };
+enum class Pause { stopAndRecord, instrumentPauses, modeBetween, freezeBetween };
 
 struct PauseCase {
   const char* what;
@@ -30,6 +34,7 @@ struct PauseCase {
   Pause pause;
   std::uint32_t pauseSeconds;  // at least this long between two segments' scans
   bool remoteStorage = false;  // Remote Storage 1 switched on before the first Record
+  ui::UINT mode = 0;           // modeBetween: the remote mode command sent between the segments
 };
 
 constexpr std::uint32_t kPauseSeconds = 4;  // between a Stop and the next Record
@@ -68,6 +73,40 @@ class TimeAcrossPauses : public ::testing::TestWithParam<PauseCase> {
       ASSERT_NO_FATAL_FAILURE(Stop(p, segments[i]));
     }
   }
+  // Record; then Stop and a remote mode switched on with the file open, which restarts the scan;
+  // or Freeze while the file stores, which stops and closes it, shows it in the playback program
+  // and reopens it once that ends. After a pause, Record and Stop.
+  static void Between(test::RunningAcquisition& p, std::vector<Segment>& segments, const PauseCase& c) {
+    segments.resize(2);
+    ASSERT_NO_FATAL_FAILURE(Record(p, segments[0]));
+    if (c.pause == Pause::modeBetween) {
+      ASSERT_NO_FATAL_FAILURE(Stop(p, segments[0]));
+      const auto starts = [&] { return p.withInstrument([](sim::Instrument& i) { return i.starts(); }); };
+      const std::uint64_t before = starts();
+      p.command(c.mode);
+      ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return starts() > before; })) << p.boxes();
+    } else {
+      const std::string file = p.dataFile();
+      const std::string title = "KIVREL - " + std::filesystem::path(file).filename().string();
+      segments[0].ends = Now();
+      p.command(kCmdFreeze);
+      ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return !p.recording(); })) << p.boxes();
+      segments[0].ended = Now();
+      ui::HWND playback = 0;
+      ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] {
+        return (playback = ui::FindWindow("PlaybackWClass", title)) != 0;
+      })) << p.boxes();
+      ASSERT_TRUE(ui::PostMessage(playback, ui::WM_CLOSE, 0, 0));
+      ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] {
+        return ui::FindWindow("PlaybackWClass", title) == 0 && recordingPathText(p.cb()) == file;
+      })) << "reopened once the playback program ended: " << p.boxes();
+    }
+    ASSERT_NO_FATAL_FAILURE(p.waitIdle());
+    const std::uint32_t resume = segments[0].ended + kPauseSeconds + 1;
+    ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return Now() >= resume; }));
+    ASSERT_NO_FATAL_FAILURE(Record(p, segments[1]));
+    ASSERT_NO_FATAL_FAILURE(Stop(p, segments[1]));
+  }
   // One Record; the instrument's DSR drops (the simulated one keeps it down until the server
   // starts its scan again, which the program lets it do at its next timer tick), the server
   // pauses the recording and writes a start entry where it resumes; then Stop.
@@ -103,7 +142,7 @@ TEST_P(TimeAcrossPauses, EachSegmentsScansTakeTheTimesTheyWereRecordedAt) {
   ASSERT_TRUE(p.ready());
   p.setFileSize("400");
   ASSERT_NO_FATAL_FAILURE(p.start(test::Answers({test::Answer("FILESIZEBOX", {Click(ui::IDOK)})})));
-  if (c.remoteStorage) {
+  if (c.remoteStorage || c.mode != 0) {
     // The instrument's remote inputs are set up for the mode, as the device manager's Remote
     // Options set them in its memory: a 91x instrument then carries their state in the place of
     // its first word's two lowest data bits, which signals with every low bit fill otherwise.
@@ -112,6 +151,8 @@ TEST_P(TimeAcrossPauses, EachSegmentsScansTakeTheTimesTheyWereRecordedAt) {
       for (std::uint32_t k = 0; k < 8; ++k) i.waves().set(k, sim::defaultWaveform(k));
       return 0;
     });
+  }
+  if (c.remoteStorage) {
     // The mode restarts the scan, telling the instrument the digital output it starts with.
     const auto starts = [&] { return p.withInstrument([](sim::Instrument& i) { return i.starts(); }); };
     const std::uint64_t before = starts();
@@ -120,17 +161,20 @@ TEST_P(TimeAcrossPauses, EachSegmentsScansTakeTheTimesTheyWereRecordedAt) {
     ASSERT_NO_FATAL_FAILURE(p.waitIdle());
   }
   std::vector<Segment> segments;
-  if (c.pause == Pause::stopAndRecord) {
-    ASSERT_NO_FATAL_FAILURE(StopAndRecord(p, segments));
-  } else {
-    ASSERT_NO_FATAL_FAILURE(InstrumentPauses(p, segments));
+  switch (c.pause) {
+    case Pause::stopAndRecord: ASSERT_NO_FATAL_FAILURE(StopAndRecord(p, segments)); break;
+    case Pause::instrumentPauses: ASSERT_NO_FATAL_FAILURE(InstrumentPauses(p, segments)); break;
+    case Pause::modeBetween:
+    case Pause::freezeBetween: ASSERT_NO_FATAL_FAILURE(Between(p, segments, c)); break;
   }
   ASSERT_NO_FATAL_FAILURE(p.close());
   ASSERT_NO_FATAL_FAILURE(p.exit());
 
   const test::ReadDataFile f = test::ReadDataFileAt(p.dataFile());
   ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
-  test::ExpectSegmentsTimed(f, segments, c.pauseSeconds);
+  // In a remote-event mode the instrument's events flag the scans, not the segment starts.
+  test::ExpectSegmentsTimed(f, segments, c.pauseSeconds,
+                            c.mode == kCmdRemoteEventsPlus ? test::StartFlags::none : test::StartFlags::only);
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, TimeAcrossPauses,
@@ -150,7 +194,17 @@ INSTANTIATE_TEST_SUITE_P(Roads, TimeAcrossPauses,
                                            // storage: the time axis is the same.
                                            PauseCase{"StopAndRecordRemoteStorageColon", ':', Pause::stopAndRecord, kPauseSeconds, true},
                                            PauseCase{"StopAndRecordRemoteStorageG", 'G', Pause::stopAndRecord, kPauseSeconds, true},
-                                           PauseCase{"InstrumentPausesRemoteStorage", ':', Pause::instrumentPauses, 0, true}),
+                                           PauseCase{"InstrumentPausesRemoteStorage", ':', Pause::instrumentPauses, 0, true},
+                                           // A remote mode switched on, or Freeze, between two
+                                           // Records of the file, on each kind of link and stream.
+                                           PauseCase{"RemoteStorageBetweenColon", ':', Pause::modeBetween, kPauseSeconds, false, kCmdRemoteStorage1},
+                                           PauseCase{"RemoteEventsBetweenG", 'G', Pause::modeBetween, kPauseSeconds, false, kCmdRemoteEventsPlus},
+                                           PauseCase{"RemoteStorageBetweenText", '1', Pause::modeBetween, kPauseSeconds, false, kCmdRemoteStorage1},
+                                           PauseCase{"RemoteEventsBetweenDash", '-', Pause::modeBetween, kPauseSeconds, false, kCmdRemoteEventsPlus},
+                                           PauseCase{"RemoteStorageBetweenF", 'F', Pause::modeBetween, kPauseSeconds, false, kCmdRemoteStorage1},
+                                           PauseCase{"FreezeWhileStoringT0", '0', Pause::freezeBetween, kPauseSeconds},
+                                           PauseCase{"FreezeWhileStoringI", 'I', Pause::freezeBetween, kPauseSeconds},
+                                           PauseCase{"FreezeWhileStoringZ", 'Z', Pause::freezeBetween, kPauseSeconds}),
                          [](const ::testing::TestParamInfo<PauseCase>& info) { return std::string(info.param.what); });
 
 }  // namespace
