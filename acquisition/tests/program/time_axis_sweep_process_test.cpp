@@ -708,7 +708,10 @@ INSTANTIATE_TEST_SUITE_P(
         // its channels and its rate.
         SweepCase{"Dash9600_2_ChannelsAppend", '-', 9600, 2, Road::channelsAppend, "3\r\r"},
         SweepCase{"Z4800_1_ChannelsAppend", 'Z', 4800, 1, Road::channelsAppend, "2\r\r"},
-        SweepCase{"Gain4800_2_ChannelsAppend", '2', 4800, 2, Road::channelsAppend, "1\r\r"}),
+        SweepCase{"Gain4800_2_ChannelsAppend", '2', 4800, 2, Road::channelsAppend, "1\r\r"},
+        // 'F' scans the inputs typed for it.
+        SweepCase{"F19200_2_Channels", 'F', 19200, 2, Road::channels, "3\r\r"},
+        SweepCase{"F19200_1_ChannelsAppend", 'F', 19200, 1, Road::channelsAppend, "2\r\r"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(TimeAxisSweep, StoredScansAreTheHeadersAndTheInstrumentWasToldItsDivisor) {
