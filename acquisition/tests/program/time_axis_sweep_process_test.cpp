@@ -3,7 +3,7 @@
 // table offers, with one channel, a middle count and the largest, and every road to a rate.
 // KX361ANT records as a user's program does; each case records once right after the start and
 // once after its road (Sample Rate, Maximum Sample Rate, Maximum USB Burst Rate, a channel list
-// typed while no file is open, an append to the first file, a remote mode switched on, a new RMS
+// typed or chosen in the channel grid while no file is open, an append to the first file, a remote mode switched on, a new RMS
 // window, the Frequency dialog's OK, all three of which restart the scan; a new Sample Rate and
 // then the first file as the reference, whose rate the next file takes; Record and Stop sent by
 // another program, with and without Broadcast Sync Messages; a small file that fills, with Record
@@ -76,13 +76,14 @@ constexpr std::uint16_t kBaud115200 = 0xFFFF;
 constexpr double kTolerance = 0.005;
 constexpr std::uint32_t kPublishWait = 15000;
 constexpr std::uint16_t kTestsChangeBit = 0x4000;
+constexpr int kVkSpace = 0x20;
 constexpr double kSizeWordKB = 4000;                      // the command line's size word
 constexpr std::uint32_t kDefaultDataBytes = 4000 * 1024;  // the parameter file's, for the roads that type a size
 
 // The road to the second recording's rate (the first follows the start).
 enum class Road { sampleRate, maximumRate, burstRate, channels, append, remoteEvents, rmsWindow, frequency, reference, remote, remoteSync, nextFile, freeze, scrollMode, triggeredStorage,
                   openNewFile, sizeWordTime, triggerChannel, triggerAppend, triggerNextFile, freezeNew, freezeRate, rateAppend,
-                  sizeWordTimeAppend, sizeWordTimeNotAppended, channelsAppend };
+                  sizeWordTimeAppend, sizeWordTimeNotAppended, channelsAppend, channelGrid };
 
 struct SweepCase {
   const char* name;
@@ -275,6 +276,9 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
       case Road::channels:
         ASSERT_NO_FATAL_FAILURE(TypeChannels(p));
         break;
+      case Road::channelGrid:
+        p.command(kCmdChannels);
+        break;
       case Road::remote:
       case Road::remoteSync:
       case Road::nextFile:
@@ -400,6 +404,10 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
         break;
       case Road::frequency:
         road = test::Answer("FREQBOX", {Type(kWindowEdit, c.entry), Click(ui::IDOK)});
+        break;
+      case Road::channelGrid:
+        // Space on the grid's first cell (where its focus starts) deselects the first input.
+        road = test::Answer("CHANSELBOX", {"key:" + std::to_string(kVkSpace), Click(ui::IDOK)});
         break;
       case Road::triggeredStorage:
         road = test::Answer("TRIGSTORAGEBOX", {Click(ui::IDOK)});
@@ -711,7 +719,11 @@ INSTANTIATE_TEST_SUITE_P(
         SweepCase{"Gain4800_2_ChannelsAppend", '2', 4800, 2, Road::channelsAppend, "1\r\r"},
         // 'F' scans the inputs typed for it.
         SweepCase{"F19200_2_Channels", 'F', 19200, 2, Road::channels, "3\r\r"},
-        SweepCase{"F19200_1_ChannelsAppend", 'F', 19200, 1, Road::channelsAppend, "2\r\r"}),
+        SweepCase{"F19200_1_ChannelsAppend", 'F', 19200, 1, Road::channelsAppend, "2\r\r"},
+        // The channel grid of the T0, 91x and text families: the first input deselected.
+        SweepCase{"Zero38400_2_ChannelGrid", '0', 38400, 2, Road::channelGrid, ""},
+        SweepCase{"G38400_4_ChannelGrid", 'G', 38400, 4, Road::channelGrid, ""},
+        SweepCase{"Text38400_4_ChannelGrid", '1', 38400, 4, Road::channelGrid, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(TimeAxisSweep, StoredScansAreTheHeadersAndTheInstrumentWasToldItsDivisor) {
