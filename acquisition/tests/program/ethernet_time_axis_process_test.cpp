@@ -1,8 +1,8 @@
 // Recordings over the Ethernet road at several rates and channel counts, from the start or after
-// another rate typed in the Sample Rate dialog or another channel list chosen, and after the
-// instrument dropped its link and the device restart found it again: the closed file's header says as many scans a second as were
-// stored, and as follow from the divisor the instrument was told and the frames averaged into
-// each scan.
+// another rate typed in the Sample Rate or Maximum Sample Rate dialog or another channel list
+// chosen, and after the instrument dropped its link and the device restart found it again: the
+// closed file's header says as many scans a second as were stored, and as follow from the divisor
+// the instrument was told and the frames averaged into each scan.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -28,6 +28,7 @@ struct AxisCase {
   const char* typedRate = nullptr;  // typed in the Sample Rate dialog after the start (scans a second)
   bool linkLost = false;  // then the link drops and the device restart reconnects before the Record
   bool firstInputDropped = false;  // the first input deselected in Channels after the start
+  bool maximum = false;  // typedRate goes to the Maximum Sample Rate dialog (samples a second)
 };
 
 // Space on the channel grid's first cell (the focus starts there), then OK.
@@ -82,7 +83,11 @@ INSTANTIATE_TEST_SUITE_P(Families, EthernetTimeAxis,
                                            AxisCase{"Colon3At100ThenChannels", "601", ':', 3, 100, 4800, nullptr, false, true},
                                            AxisCase{"I2At100ThenChannels", "677", 'I', 2, 100, 0xFFFF, nullptr, false, true},
                                            AxisCase{"Colon3At100ThenChannelsLinkLost", "604", ':', 3, 100, 4800, nullptr, true, true},
-                                           AxisCase{"I3At100ThenChannelsLinkLost", "678", 'I', 3, 100, 0xFFFF, nullptr, true, true}),
+                                           AxisCase{"I3At100ThenChannelsLinkLost", "678", 'I', 3, 100, 0xFFFF, nullptr, true, true},
+                                           // Another maximum sample rate: the burst divisor
+                                           // changes, the rate stays.
+                                           AxisCase{"Colon2At100ThenMaximum600", "605", ':', 2, 100, 4800, "600", false, false, true},
+                                           AxisCase{"I2At100ThenMaximum900", "679", 'I', 2, 100, 0xFFFF, "900", false, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(EthernetTimeAxis, TheHeadersScansPerSecondAreThoseStoredAndThoseTheInstrumentWasTold) {
@@ -92,7 +97,8 @@ TEST_P(EthernetTimeAxis, TheHeadersScansPerSecondAreThoseStoredAndThoseTheInstru
   setup.sampleInterval = 1.0 / c.scansPerSecond;
   setup.baudCode = c.baudCode;
   if (c.typedRate) {
-    answers_ = test::Answer("SAMPLERATEBOX", {ui::test::Type(kRateEdit, c.typedRate), ui::test::Click(ui::IDOK)});
+    answers_ = c.maximum ? test::Answer("MAXRATEBOX", {ui::test::Type(kMaxRateEdit, c.typedRate), ui::test::Click(ui::IDOK)})
+                         : test::Answer("SAMPLERATEBOX", {ui::test::Type(kRateEdit, c.typedRate), ui::test::Click(ui::IDOK)});
   }
   if (c.firstInputDropped) {
     answers_ = test::Answer("CHANSELBOX", {"key:" + std::to_string(kVkSpace), ui::test::Click(ui::IDOK)});
@@ -105,7 +111,7 @@ TEST_P(EthernetTimeAxis, TheHeadersScansPerSecondAreThoseStoredAndThoseTheInstru
     const auto starts = [&] { return instrument_.with([](sim::Instrument& i) { return i.starts(); }); };
     const std::uint64_t before = starts();
     // The Record posted after it is taken once the scan runs again with the new rate or channels.
-    command(c.typedRate ? kCmdSampleRate : kCmdChannels);
+    command(!c.typedRate ? kCmdChannels : c.maximum ? kCmdMaximumSampleRate : kCmdSampleRate);
     // The link is dropped only once the instrument was started with them.
     if (c.linkLost) {
       ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return starts() > before; })) << "restarted: " << Record();
@@ -138,7 +144,7 @@ TEST_P(EthernetTimeAxis, TheHeadersScansPerSecondAreThoseStoredAndThoseTheInstru
   const double told = instrument_.with([&](sim::Instrument& i) { return ToldFramesPerSecond(i, c.family); }) /
                       cb().averageCount;
   const std::uint32_t gaps = atomicGapCount(cb()).load();
-  if (c.typedRate) EXPECT_TRUE(said("DIALOG|SAMPLERATEBOX")) << Record();
+  if (c.typedRate) EXPECT_TRUE(said(c.maximum ? "DIALOG|MAXRATEBOX" : "DIALOG|SAMPLERATEBOX")) << Record();
   if (c.firstInputDropped) EXPECT_TRUE(said("DIALOG|CHANSELBOX")) << Record();
   command(kCmdClose);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return recordingPathText(cb()).empty(); })) << Record();
