@@ -2,9 +2,10 @@
 // 91x series: Record, Stop, a pause and Record again, as a user does; or an instrument that drops
 // its link while it records and is found again by the device restart the lost link's alarm runs;
 // a small file that fills and goes on in the next numbered files (Record Next File on Full); a
-// file closed and opened again to append to; Freeze while the file stores. Also with the
-// instrument's input in charge of the storage or of the event marks (the remote modes), and in
-// Triggered Storage with a trigger channel and points after each trigger.
+// file closed and opened again to append to, also after another channel list was chosen; Freeze
+// while the file stores. Also with the instrument's input in charge of the storage or of the event
+// marks (the remote modes), and in Triggered Storage with a trigger channel and points after each
+// trigger.
 // Each segment's scans must take the times they were recorded at (segment_times.h), in every file.
 #include <gtest/gtest.h>
 
@@ -41,7 +42,10 @@ struct SegmentsCase {
   ui::UINT mode = 0;       // the remote mode command sent before the first Record, or between the
                            // segments (modeBetween); 0: none
   bool triggered = false;  // Triggered Storage on the second input chosen before the first Record
+  bool channelsBetween = false;  // reopen: the first input deselected in Channels between Close and Open
 };
+
+constexpr int kVkSpace = 0x20;
 
 constexpr std::uint32_t kPauseSeconds = 4;  // between a Stop and the next Record
 constexpr std::uint32_t kRefusedMs = 3000;  // the lost instrument takes no connection this long
@@ -141,6 +145,13 @@ class EthernetSegments : public test::EthernetRoad, public ::testing::WithParamI
     ASSERT_NO_FATAL_FAILURE(stop(segments[0]));
     command(kCmdClose);
     ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return recordingPathText(cb()).empty(); })) << Record();
+    if (GetParam().channelsBetween) {
+      // The file goes on with its own channels when it is opened again.
+      const auto starts = [&] { return instrument_.with([](sim::Instrument& i) { return i.starts(); }); };
+      const std::uint64_t before = starts();
+      command(kCmdChannels);
+      ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return starts() > before && cb().scanChannels == 1; })) << Record();
+    }
     command(kCmdOpen);
     ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return !recordingPathText(cb()).empty(); })) << Record();
     const std::uint32_t resume = segments[0].ended + kPauseSeconds + 1;
@@ -216,6 +227,10 @@ TEST_P(EthernetSegments, EachSegmentsScansTakeTheTimesTheyWereRecordedAt) {
                               answers_});
   }
   if (c.pause == Pause::reopen) fileAnswers_ = work_ / "RUN1.KVR";
+  if (c.channelsBetween) {
+    answers_ = test::Answers({test::Answer("CHANSELBOX", {"key:" + std::to_string(kVkSpace), ui::test::Click(ui::IDOK)}),
+                              answers_});
+  }
   if (c.pause == Pause::freeze) {
     // The playback program Freeze starts inherits the answers: its exit question (it has no OK)
     // takes Exit with No Save.
@@ -253,6 +268,7 @@ TEST_P(EthernetSegments, EachSegmentsScansTakeTheTimesTheyWereRecordedAt) {
     SCOPED_TRACE(files[i]);
     const test::ReadDataFile f = test::ReadDataFileAt(files[i]);
     ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+    EXPECT_EQ(f.channels, setup.channels) << "the file's channels throughout";
     std::ifstream in(files[i], std::ios::binary);
     std::uint16_t storageOptions = 0;
     in.seekg(108);
@@ -298,7 +314,11 @@ INSTANTIATE_TEST_SUITE_P(
                       // Freeze while the file stores, plain and with the instrument's input in
                       // charge of the storage.
                       SegmentsCase{"FreezeT0", "619", ':', Pause::freeze},
-                      SegmentsCase{"FreezeRemoteStorageG", "660", 'G', Pause::freeze, kCmdRemoteStorage1}),
+                      SegmentsCase{"FreezeRemoteStorageG", "660", 'G', Pause::freeze, kCmdRemoteStorage1},
+                      // Another channel list chosen while the file is closed: opened again, the
+                      // file goes on with its own.
+                      SegmentsCase{"ReopenOtherChannelsT0", "607", ':', Pause::reopen, 0, false, true},
+                      SegmentsCase{"ReopenOtherChannelsI", "681", 'I', Pause::reopen, 0, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

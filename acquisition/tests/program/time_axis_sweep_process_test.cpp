@@ -301,6 +301,8 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
         // before, is appended to.
         if (c.road == Road::rateAppend) {
           p.command(kCmdSampleRate);
+        } else if (c.entry.empty()) {
+          p.command(kCmdChannels);  // the channel grid
         } else {
           ASSERT_NO_FATAL_FAILURE(TypeChannels(p));
         }
@@ -406,7 +408,10 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
         road = test::Answer("FREQBOX", {Type(kWindowEdit, c.entry), Click(ui::IDOK)});
         break;
       case Road::channelGrid:
-        // Space on the grid's first cell (where its focus starts) deselects the first input.
+      case Road::channelsAppend:
+        // Space on the grid's first cell (where its focus starts) deselects the first input; a
+        // list typed on the main window has no dialog.
+        if (!c.entry.empty()) return test::Answers({size, size});
         road = test::Answer("CHANSELBOX", {"key:" + std::to_string(kVkSpace), Click(ui::IDOK)});
         break;
       case Road::triggeredStorage:
@@ -723,7 +728,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The channel grid of the T0, 91x and text families: the first input deselected.
         SweepCase{"Zero38400_2_ChannelGrid", '0', 38400, 2, Road::channelGrid, ""},
         SweepCase{"G38400_4_ChannelGrid", 'G', 38400, 4, Road::channelGrid, ""},
-        SweepCase{"Text38400_4_ChannelGrid", '1', 38400, 4, Road::channelGrid, ""}),
+        SweepCase{"Text38400_4_ChannelGrid", '1', 38400, 4, Road::channelGrid, ""},
+        SweepCase{"Colon38400_2_ChannelGridAppend", ':', 38400, 2, Road::channelsAppend, ""},
+        SweepCase{"I38400_4_ChannelGridAppend", 'I', 38400, 4, Road::channelsAppend, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(TimeAxisSweep, StoredScansAreTheHeadersAndTheInstrumentWasToldItsDivisor) {
