@@ -32,7 +32,8 @@ using test::Segment;
 // remote mode switched on (which restarts the scan while the file stays open), and a Record;
 // Freeze while the file stores (it is closed, shown by the playback program and reopened once
 // that ends), and a Record.
-enum class Pause { stopAndRecord, linkLost, nextFile, reopen, modeBetween, freeze };
+// A remote mode switched while the file stores (the next Record takes it), then Stop and Record.
+enum class Pause { stopAndRecord, linkLost, nextFile, reopen, modeBetween, freeze, modeWhileStoring };
 
 struct SegmentsCase {
   const char* name;
@@ -161,15 +162,18 @@ class EthernetSegments : public test::EthernetRoad, public ::testing::WithParamI
   }
 
   // Record and Stop; the remote mode switched on, with the file open; after a pause Record and
-  // Stop.
+  // Stop. Or the mode switched while the first Record stores, then Stop.
   void modeBetween(std::vector<Segment>& segments, ui::UINT mode) {
     segments.resize(2);
     ASSERT_NO_FATAL_FAILURE(record(segments[0]));
+    if (GetParam().pause == Pause::modeWhileStoring) command(mode);
     ASSERT_NO_FATAL_FAILURE(stop(segments[0]));
     const auto starts = [&] { return instrument_.with([](sim::Instrument& i) { return i.starts(); }); };
     const std::uint64_t before = starts();
-    command(mode);
-    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return starts() > before; })) << "the scan restarted: " << Record();
+    if (GetParam().pause == Pause::modeBetween) {
+      command(mode);
+      ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return starts() > before; })) << "the scan restarted: " << Record();
+    }
     const std::uint32_t resume = segments[0].ended + kPauseSeconds + 1;
     ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return NowSeconds() >= resume; }));
     ASSERT_NO_FATAL_FAILURE(record(segments[1]));
@@ -246,14 +250,15 @@ TEST_P(EthernetSegments, EachSegmentsScansTakeTheTimesTheyWereRecordedAt) {
   if (c.mode != 0) instrument_.with([](sim::Instrument& i) { i.setRemoteInputs(true); });
   // Taken before the Record posted after them.
   if (c.triggered) command(kCmdTriggeredStorage);
-  if (c.mode != 0 && c.pause != Pause::modeBetween) command(c.mode);
+  if (c.mode != 0 && c.pause != Pause::modeBetween && c.pause != Pause::modeWhileStoring) command(c.mode);
   std::vector<Segment> segments;
   switch (c.pause) {
     case Pause::stopAndRecord: ASSERT_NO_FATAL_FAILURE(stopAndRecord(segments)); break;
     case Pause::linkLost: ASSERT_NO_FATAL_FAILURE(linkLost(segments)); break;
     case Pause::nextFile: ASSERT_NO_FATAL_FAILURE(nextFile(segments)); break;
     case Pause::reopen: ASSERT_NO_FATAL_FAILURE(reopen(segments)); break;
-    case Pause::modeBetween: ASSERT_NO_FATAL_FAILURE(modeBetween(segments, c.mode)); break;
+    case Pause::modeBetween:
+    case Pause::modeWhileStoring: ASSERT_NO_FATAL_FAILURE(modeBetween(segments, c.mode)); break;
     case Pause::freeze: ASSERT_NO_FATAL_FAILURE(freeze(segments)); break;
   }
   command(kCmdClose);
@@ -278,7 +283,8 @@ TEST_P(EthernetSegments, EachSegmentsScansTakeTheTimesTheyWereRecordedAt) {
       test::ExpectSegmentsTimed(f, {segments[i]}, 0, startFlags);
     } else {
       test::ExpectSegmentsTimed(f, segments, c.pause == Pause::linkLost ? 0 : kPauseSeconds,
-                                c.pause == Pause::modeBetween ? test::StartFlags::none : startFlags);
+                                c.pause == Pause::modeBetween || c.pause == Pause::modeWhileStoring ? test::StartFlags::none
+                                                                                                    : startFlags);
     }
   }
 }
@@ -318,7 +324,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // Another channel list chosen while the file is closed: opened again, the
                       // file goes on with its own.
                       SegmentsCase{"ReopenOtherChannelsT0", "607", ':', Pause::reopen, 0, false, true},
-                      SegmentsCase{"ReopenOtherChannelsI", "681", 'I', Pause::reopen, 0, false, true}),
+                      SegmentsCase{"ReopenOtherChannelsI", "681", 'I', Pause::reopen, 0, false, true},
+                      // A remote mode switched while the file stores.
+                      SegmentsCase{"RemoteStorageWhileStoringT0", "608", ':', Pause::modeWhileStoring, kCmdRemoteStorage1},
+                      SegmentsCase{"RemoteEventsWhileStoringI", "682", 'I', Pause::modeWhileStoring, kCmdRemoteEventsPlus}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,14 +1,15 @@
 // The time axis of a file recorded in segments, on the simulated instrument held to its line (its
 // clock is the truth), for each serial family: Record, Stop, a pause and Record again, as a user
-// does; the same with a remote mode switched on between the two (the scan restarts while the file
-// stays open); Freeze while the file stores (the playback program shows it, the file is reopened
-// once it ends, and Record goes on); a small file that fills and goes on in the next numbered
-// files; Triggered Storage; or an instrument that pauses while it records (its DSR line drops) and
-// is brought back. Each segment's scans must take the times they were recorded at
-// (segment_times.h).
+// does; the same with a remote mode switched on or off between the two (the scan restarts while
+// the file stays open) or while the first one stores; Freeze while the file stores (the playback
+// program shows it, the file is reopened once it ends, and Record goes on); a small file that
+// fills and goes on in the next numbered files; Triggered Storage; or an instrument that pauses
+// while it records (its DSR line drops) and is brought back. Each segment's scans must take the
+// times they were recorded at (segment_times.h).
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,7 @@ using ui::test::Click;
 using test::Segment;
 std::uint32_t Now() { return test::NowSeconds(); }
 
-enum class Pause { stopAndRecord, instrumentPauses, modeBetween, freezeBetween, nextFile };
+enum class Pause { stopAndRecord, instrumentPauses, modeBetween, modeWhileStoring, freezeBetween, nextFile };
 
 struct PauseCase {
   const char* what;
@@ -37,7 +38,8 @@ struct PauseCase {
   Pause pause;
   std::uint32_t pauseSeconds;  // at least this long between two segments' scans
   bool remoteStorage = false;  // Remote Storage 1 switched on before the first Record
-  ui::UINT mode = 0;           // modeBetween: the remote mode command sent between the segments
+  ui::UINT mode = 0;           // the remote mode command sent between the segments (modeBetween,
+                               // after the first one's Stop) or while the first one stores
   bool triggered = false;      // Triggered Storage on the second input chosen before the first Record
 };
 
@@ -78,13 +80,18 @@ class TimeAcrossPauses : public ::testing::TestWithParam<PauseCase> {
       ASSERT_NO_FATAL_FAILURE(Stop(p, segments[i]));
     }
   }
-  // Record; then Stop and a remote mode switched on with the file open, which restarts the scan;
-  // or Freeze while the file stores, which stops and closes it, shows it in the playback program
-  // and reopens it once that ends. After a pause, Record and Stop.
+  // Record; then Stop and a remote mode switched with the file open, which restarts the scan; or
+  // the mode switched while the file stores, which the next Record takes, and Stop; or Freeze
+  // while the file stores, which stops and closes it, shows it in the playback program and
+  // reopens it once that ends. After a pause, Record and Stop.
   static void Between(test::RunningAcquisition& p, std::vector<Segment>& segments, const PauseCase& c) {
     segments.resize(2);
     ASSERT_NO_FATAL_FAILURE(Record(p, segments[0]));
-    if (c.pause == Pause::modeBetween) {
+    if (c.pause == Pause::modeWhileStoring) {
+      p.command(c.mode);
+      ASSERT_NO_FATAL_FAILURE(p.waitIdle());
+      ASSERT_NO_FATAL_FAILURE(Stop(p, segments[0]));
+    } else if (c.pause == Pause::modeBetween) {
       ASSERT_NO_FATAL_FAILURE(Stop(p, segments[0]));
       const auto starts = [&] { return p.withInstrument([](sim::Instrument& i) { return i.starts(); }); };
       const std::uint64_t before = starts();
@@ -219,6 +226,7 @@ TEST_P(TimeAcrossPauses, EachSegmentsScansTakeTheTimesTheyWereRecordedAt) {
     case Pause::stopAndRecord: ASSERT_NO_FATAL_FAILURE(StopAndRecord(p, segments)); break;
     case Pause::instrumentPauses: ASSERT_NO_FATAL_FAILURE(InstrumentPauses(p, segments)); break;
     case Pause::modeBetween:
+    case Pause::modeWhileStoring:
     case Pause::freezeBetween: ASSERT_NO_FATAL_FAILURE(Between(p, segments, c)); break;
     case Pause::nextFile: ASSERT_NO_FATAL_FAILURE(NextFile(p, segments, files)); break;
   }
@@ -227,6 +235,16 @@ TEST_P(TimeAcrossPauses, EachSegmentsScansTakeTheTimesTheyWereRecordedAt) {
 
   // In a remote-event mode the instrument's events flag the scans, not the segment starts.
   const test::StartFlags flags = c.mode == kCmdRemoteEventsPlus ? test::StartFlags::none : test::StartFlags::only;
+  if (c.mode != 0) {
+    // The remote mode the header holds: the one switched to (Remote Storage 1 sent again switches
+    // it off).
+    std::ifstream in(p.dataFile(), std::ios::binary);
+    std::uint16_t storageOptions = 0;
+    in.seekg(108);
+    in.read(reinterpret_cast<char*>(&storageOptions), 2);
+    const std::uint16_t expected = c.remoteStorage ? 0 : c.mode == kCmdRemoteStorage1 ? 0x2000 : 0x1000;
+    EXPECT_EQ(storageOptions & 0xF000, expected) << "the remote mode recorded in";
+  }
   for (std::size_t i = 0; i < files.size(); ++i) {
     SCOPED_TRACE(files[i]);
     const test::ReadDataFile f = test::ReadDataFileAt(files[i]);
@@ -265,6 +283,13 @@ INSTANTIATE_TEST_SUITE_P(Roads, TimeAcrossPauses,
                                            PauseCase{"RemoteStorageBetweenText", '1', Pause::modeBetween, kPauseSeconds, false, kCmdRemoteStorage1},
                                            PauseCase{"RemoteEventsBetweenDash", '-', Pause::modeBetween, kPauseSeconds, false, kCmdRemoteEventsPlus},
                                            PauseCase{"RemoteStorageBetweenF", 'F', Pause::modeBetween, kPauseSeconds, false, kCmdRemoteStorage1},
+                                           // Switched off between them, and switched while
+                                           // the file stores.
+                                           PauseCase{"RemoteStorageOffBetweenColon", ':', Pause::modeBetween, kPauseSeconds, true, kCmdRemoteStorage1},
+                                           PauseCase{"RemoteStorageOffBetweenG", 'G', Pause::modeBetween, kPauseSeconds, true, kCmdRemoteStorage1},
+                                           PauseCase{"RemoteStorageWhileStoringColon", ':', Pause::modeWhileStoring, kPauseSeconds, false, kCmdRemoteStorage1},
+                                           PauseCase{"RemoteEventsWhileStoringI", 'I', Pause::modeWhileStoring, kPauseSeconds, false, kCmdRemoteEventsPlus},
+                                           PauseCase{"RemoteStorageOffWhileStoringT0", '0', Pause::modeWhileStoring, kPauseSeconds, true, kCmdRemoteStorage1},
                                            PauseCase{"FreezeWhileStoringT0", '0', Pause::freezeBetween, kPauseSeconds},
                                            PauseCase{"FreezeWhileStoringI", 'I', Pause::freezeBetween, kPauseSeconds},
                                            PauseCase{"FreezeWhileStoringZ", 'Z', Pause::freezeBetween, kPauseSeconds},
