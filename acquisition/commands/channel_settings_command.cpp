@@ -208,7 +208,7 @@ void ApplyChannelSettingsAnswer(ProgramState& s, ui::HWND window, const ChannelS
   }
   if ((c.gain || c.range || c.reset) && !b.isTemperature && !rate && a.newMethod != kFrequencyMethod) SetTag(r, "Volt");
 
-  const bool restart = NeedsRestart(s, c, b, answer) && s.buffers.has_value() && s.scanStarted;
+  const bool restart = NeedsRestart(s, c, b, answer) && ScanRunning(s);
   if (restart) StopForReconfigure(s, true);
 
   // The device.

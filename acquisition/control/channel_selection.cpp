@@ -98,7 +98,9 @@ int ApplyChannelSelection(ProgramState& s) {
   const auto count = static_cast<unsigned>(std::count(s.enabled.begin(), s.enabled.end(), true));
   if (count == 0) return 1;
   if (IsModuleChain(s.configuredLetter)) SendCommCommand(s, CommandByte::CHANNEL_LIST_D);
-  const bool running = s.buffers.has_value() && s.serverStarted;
+  // Over either link: an Ethernet instrument has no server, yet its scan must be stopped and
+  // started again with the new list like a serial one's.
+  const bool running = ScanRunning(s);
   if (running) StopForReconfigure(s, true);
 
   // Scan order: the digital input first, then the enabled channels by number.

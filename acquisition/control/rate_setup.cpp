@@ -19,8 +19,6 @@ namespace {
 
 constexpr double kDefaultThroughput = 600.0;
 
-bool IsRunning(const AcquisitionLinks& s) { return s.buffers.has_value() && s.scanStarted; }
-
 // The smallest burst divisor whose samples a serial line carries (two ten-bit characters a
 // sample). The 91x family's minimum divisor is this already; the T0 family's own minimum lies
 // above it but is held to 32768, which below 9600 baud asks for more than the line carries: an
@@ -193,7 +191,7 @@ void SetUpSampleRate(ProgramState& s, ui::HWND owner, double aggregateRate, bool
 }
 
 void ApplyNewSampleRate(ProgramState& s, ui::HWND owner, double aggregateRate) {
-  const bool running = IsRunning(s);
+  const bool running = ScanRunning(s);
   // The F family's server takes the rate command while it still holds the disk buffer: once it
   // has let the buffer go, nobody reads the command and the instrument is started again at no
   // rate at all.

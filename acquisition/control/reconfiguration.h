@@ -28,11 +28,14 @@ void ReconfigureAcquisition(ProgramState& state);
 // After StopForReconfigure: makes the screen buffer again for the channels now enabled and
 // restarts (exception 8 when that fails).
 void ReopenAcquisition(ProgramState& state);
+// A scan was started on the buffers in place (over either link): a change of what it scans
+// must stop and restart it.
+inline bool ScanRunning(const AcquisitionLinks& state) { return state.buffers.has_value() && state.scanStarted; }
 // Stops a running acquisition, lets `change` act, and starts it again (the device takes the
 // channel records and settings as they then are).
 template <typename Change>
 void WithScanStopped(ProgramState& state, Change change) {
-  const bool running = state.buffers.has_value() && state.scanStarted;
+  const bool running = ScanRunning(state);
   if (running) StopForReconfigure(state, true);
   change();
   if (running) ReopenAcquisition(state);

@@ -99,7 +99,14 @@ bool ProcessScriptHost::answerFromEntry(HWND dialog, const std::string& template
     if (IsDialogEnded(dialog)) break;
     const auto equals = action.find('=');
     const int id = std::atoi(action.c_str());
-    if (equals != std::string::npos) {
+    if (action.rfind("key:", 0) == 0) {
+      // A key (its virtual-key code) pressed in the control that has the focus.
+      const auto vk = static_cast<WPARAM>(std::atoi(action.c_str() + 4));
+      const HWND focused = GetFocus();
+      const HWND target = focused ? focused : dialog;
+      SendMessage(target, WM_KEYDOWN, vk, 1);
+      SendMessage(target, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u));
+    } else if (equals != std::string::npos) {
       SetDlgItemText(dialog, id, action.substr(equals + 1));
     } else if (action.back() == '+' || action.back() == '-') {
       CheckDlgButton(dialog, id, action.back() == '+' ? BST_CHECKED : BST_UNCHECKED);

@@ -11,8 +11,9 @@
 //   KX_UI_DIALOG_ANSWERS=FILESIZEBOX:101=5000,1;EXITBOX:2
 //                              one entry per dialog, taken by the first dialog made from its
 //                              template: "<id>=<text>" sets an item's text, "<id>+" / "<id>-"
-//                              checks / unchecks a button, "<id>" presses a button and ends the
-//                              entry. A dialog with no entry left, or still open after its
+//                              checks / unchecks a button, "key:<virtual-key code>" presses a
+//                              key in the control that has the focus, "<id>" presses a button
+//                              and ends the entry. A dialog with no entry left, or still open after its
 //                              entries, gets Cancel pressed and is ended with IDCANCEL if it still
 //                              stays, so an unattended program never waits on a dialog.
 //                              A modeless dialog runs in the program's own loop and is left

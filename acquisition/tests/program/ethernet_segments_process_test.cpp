@@ -2,9 +2,10 @@
 // 91x series: Record, Stop, a pause and Record again, as a user does; or an instrument that drops
 // its link while it records and is found again by the device restart the lost link's alarm runs;
 // a small file that fills and goes on in the next numbered files (Record Next File on Full); a
-// file closed and opened again to append to. Also with the instrument's input in charge of the
-// storage or of the event marks (the remote modes), and in Triggered Storage with a trigger
-// channel and points after each trigger.
+// file closed and opened again to append to, also after another channel list was chosen; Freeze
+// while the file stores. Also with the instrument's input in charge of the storage or of the event
+// marks (the remote modes), and in Triggered Storage with a trigger channel and points after each
+// trigger.
 // Each segment's scans must take the times they were recorded at (segment_times.h), in every file.
 #include <gtest/gtest.h>
 
@@ -28,8 +29,11 @@ using test::Segment;
 
 // What comes between the segments: a Stop and a Record; a lost link; a full file handed over to
 // the next one; a Stop, Close, and Open of the same file to append to, and a Record; a Stop, the
-// remote mode switched on (which restarts the scan while the file stays open), and a Record.
-enum class Pause { stopAndRecord, linkLost, nextFile, reopen, modeBetween };
+// remote mode switched on (which restarts the scan while the file stays open), and a Record;
+// Freeze while the file stores (it is closed, shown by the playback program and reopened once
+// that ends), and a Record.
+// A remote mode switched while the file stores (the next Record takes it), then Stop and Record.
+enum class Pause { stopAndRecord, linkLost, nextFile, reopen, modeBetween, freeze, modeWhileStoring };
 
 struct SegmentsCase {
   const char* name;
@@ -39,7 +43,10 @@ struct SegmentsCase {
   ui::UINT mode = 0;       // the remote mode command sent before the first Record, or between the
                            // segments (modeBetween); 0: none
   bool triggered = false;  // Triggered Storage on the second input chosen before the first Record
+  bool channelsBetween = false;  // reopen: the first input deselected in Channels between Close and Open
 };
+
+constexpr int kVkSpace = 0x20;
 
 constexpr std::uint32_t kPauseSeconds = 4;  // between a Stop and the next Record
 constexpr std::uint32_t kRefusedMs = 3000;  // the lost instrument takes no connection this long
@@ -139,6 +146,13 @@ class EthernetSegments : public test::EthernetRoad, public ::testing::WithParamI
     ASSERT_NO_FATAL_FAILURE(stop(segments[0]));
     command(kCmdClose);
     ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return recordingPathText(cb()).empty(); })) << Record();
+    if (GetParam().channelsBetween) {
+      // The file goes on with its own channels when it is opened again.
+      const auto starts = [&] { return instrument_.with([](sim::Instrument& i) { return i.starts(); }); };
+      const std::uint64_t before = starts();
+      command(kCmdChannels);
+      ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return starts() > before && cb().scanChannels == 1; })) << Record();
+    }
     command(kCmdOpen);
     ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return !recordingPathText(cb()).empty(); })) << Record();
     const std::uint32_t resume = segments[0].ended + kPauseSeconds + 1;
@@ -148,15 +162,42 @@ class EthernetSegments : public test::EthernetRoad, public ::testing::WithParamI
   }
 
   // Record and Stop; the remote mode switched on, with the file open; after a pause Record and
-  // Stop.
+  // Stop. Or the mode switched while the first Record stores, then Stop.
   void modeBetween(std::vector<Segment>& segments, ui::UINT mode) {
     segments.resize(2);
     ASSERT_NO_FATAL_FAILURE(record(segments[0]));
+    if (GetParam().pause == Pause::modeWhileStoring) command(mode);
     ASSERT_NO_FATAL_FAILURE(stop(segments[0]));
     const auto starts = [&] { return instrument_.with([](sim::Instrument& i) { return i.starts(); }); };
     const std::uint64_t before = starts();
-    command(mode);
-    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return starts() > before; })) << "the scan restarted: " << Record();
+    if (GetParam().pause == Pause::modeBetween) {
+      command(mode);
+      ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return starts() > before; })) << "the scan restarted: " << Record();
+    }
+    const std::uint32_t resume = segments[0].ended + kPauseSeconds + 1;
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return NowSeconds() >= resume; }));
+    ASSERT_NO_FATAL_FAILURE(record(segments[1]));
+    ASSERT_NO_FATAL_FAILURE(stop(segments[1]));
+  }
+
+  // Record; Freeze while the file stores: the playback program shows the closed file, and once it
+  // ends the file is opened again to append to; after a pause Record and Stop.
+  void freeze(std::vector<Segment>& segments) {
+    segments.resize(2);
+    ASSERT_NO_FATAL_FAILURE(record(segments[0]));
+    const std::string file = work_ / "RUN1.KVR";
+    const std::string title = "KIVREL - RUN1.KVR";
+    segments[0].ends = NowSeconds();
+    command(kCmdFreeze);
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return !recording(); })) << Record();
+    segments[0].ended = NowSeconds();
+    ui::HWND playback = 0;
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return (playback = ui::FindWindow("PlaybackWClass", title)) != 0; }))
+        << Record();
+    ASSERT_TRUE(ui::PostMessage(playback, ui::WM_CLOSE, 0, 0));
+    ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] {
+      return ui::FindWindow("PlaybackWClass", title) == 0 && std::string(recordingPathText(cb())) == file;
+    })) << "reopened once the playback program ended: " << Record();
     const std::uint32_t resume = segments[0].ended + kPauseSeconds + 1;
     ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return NowSeconds() >= resume; }));
     ASSERT_NO_FATAL_FAILURE(record(segments[1]));
@@ -190,6 +231,16 @@ TEST_P(EthernetSegments, EachSegmentsScansTakeTheTimesTheyWereRecordedAt) {
                               answers_});
   }
   if (c.pause == Pause::reopen) fileAnswers_ = work_ / "RUN1.KVR";
+  if (c.channelsBetween) {
+    answers_ = test::Answers({test::Answer("CHANSELBOX", {"key:" + std::to_string(kVkSpace), ui::test::Click(ui::IDOK)}),
+                              answers_});
+  }
+  if (c.pause == Pause::freeze) {
+    // The playback program Freeze starts inherits the answers: its exit question (it has no OK)
+    // takes Exit with No Save.
+    constexpr int kPlaybackExitWithNoSave = 1202;
+    answers_ = test::Answers({test::Answer("EXITSVBOX", {ui::test::Click(kPlaybackExitWithNoSave)}), answers_});
+  }
   ASSERT_NO_FATAL_FAILURE(prepare(options, setup));
   ASSERT_NO_FATAL_FAILURE(startProgram());
   ASSERT_TRUE(advances(200)) << "the scan runs: " << Record();
@@ -199,14 +250,16 @@ TEST_P(EthernetSegments, EachSegmentsScansTakeTheTimesTheyWereRecordedAt) {
   if (c.mode != 0) instrument_.with([](sim::Instrument& i) { i.setRemoteInputs(true); });
   // Taken before the Record posted after them.
   if (c.triggered) command(kCmdTriggeredStorage);
-  if (c.mode != 0 && c.pause != Pause::modeBetween) command(c.mode);
+  if (c.mode != 0 && c.pause != Pause::modeBetween && c.pause != Pause::modeWhileStoring) command(c.mode);
   std::vector<Segment> segments;
   switch (c.pause) {
     case Pause::stopAndRecord: ASSERT_NO_FATAL_FAILURE(stopAndRecord(segments)); break;
     case Pause::linkLost: ASSERT_NO_FATAL_FAILURE(linkLost(segments)); break;
     case Pause::nextFile: ASSERT_NO_FATAL_FAILURE(nextFile(segments)); break;
     case Pause::reopen: ASSERT_NO_FATAL_FAILURE(reopen(segments)); break;
-    case Pause::modeBetween: ASSERT_NO_FATAL_FAILURE(modeBetween(segments, c.mode)); break;
+    case Pause::modeBetween:
+    case Pause::modeWhileStoring: ASSERT_NO_FATAL_FAILURE(modeBetween(segments, c.mode)); break;
+    case Pause::freeze: ASSERT_NO_FATAL_FAILURE(freeze(segments)); break;
   }
   command(kCmdClose);
   ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return recordingPathText(cb()).empty(); })) << Record();
@@ -220,6 +273,7 @@ TEST_P(EthernetSegments, EachSegmentsScansTakeTheTimesTheyWereRecordedAt) {
     SCOPED_TRACE(files[i]);
     const test::ReadDataFile f = test::ReadDataFileAt(files[i]);
     ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+    EXPECT_EQ(f.channels, setup.channels) << "the file's channels throughout";
     std::ifstream in(files[i], std::ios::binary);
     std::uint16_t storageOptions = 0;
     in.seekg(108);
@@ -229,7 +283,8 @@ TEST_P(EthernetSegments, EachSegmentsScansTakeTheTimesTheyWereRecordedAt) {
       test::ExpectSegmentsTimed(f, {segments[i]}, 0, startFlags);
     } else {
       test::ExpectSegmentsTimed(f, segments, c.pause == Pause::linkLost ? 0 : kPauseSeconds,
-                                c.pause == Pause::modeBetween ? test::StartFlags::none : startFlags);
+                                c.pause == Pause::modeBetween || c.pause == Pause::modeWhileStoring ? test::StartFlags::none
+                                                                                                    : startFlags);
     }
   }
 }
@@ -261,7 +316,18 @@ INSTANTIATE_TEST_SUITE_P(
                       SegmentsCase{"NextFileTriggeredRemoteStorageG", "661", 'G', Pause::nextFile, kCmdRemoteStorage1, true},
                       // A remote mode switched on between two Records into the open file.
                       SegmentsCase{"RemoteStorageBetweenT0", "618", ':', Pause::modeBetween, kCmdRemoteStorage1},
-                      SegmentsCase{"RemoteEventsBetweenG", "662", 'G', Pause::modeBetween, kCmdRemoteEventsPlus}),
+                      SegmentsCase{"RemoteEventsBetweenG", "662", 'G', Pause::modeBetween, kCmdRemoteEventsPlus},
+                      // Freeze while the file stores, plain and with the instrument's input in
+                      // charge of the storage.
+                      SegmentsCase{"FreezeT0", "619", ':', Pause::freeze},
+                      SegmentsCase{"FreezeRemoteStorageG", "660", 'G', Pause::freeze, kCmdRemoteStorage1},
+                      // Another channel list chosen while the file is closed: opened again, the
+                      // file goes on with its own.
+                      SegmentsCase{"ReopenOtherChannelsT0", "607", ':', Pause::reopen, 0, false, true},
+                      SegmentsCase{"ReopenOtherChannelsI", "681", 'I', Pause::reopen, 0, false, true},
+                      // A remote mode switched while the file stores.
+                      SegmentsCase{"RemoteStorageWhileStoringT0", "608", ':', Pause::modeWhileStoring, kCmdRemoteStorage1},
+                      SegmentsCase{"RemoteEventsWhileStoringI", "682", 'I', Pause::modeWhileStoring, kCmdRemoteEventsPlus}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -3,7 +3,7 @@
 // table offers, with one channel, a middle count and the largest, and every road to a rate.
 // KX361ANT records as a user's program does; each case records once right after the start and
 // once after its road (Sample Rate, Maximum Sample Rate, Maximum USB Burst Rate, a channel list
-// typed while no file is open, an append to the first file, a remote mode switched on, a new RMS
+// typed or chosen in the channel grid while no file is open, an append to the first file, a remote mode switched on, a new RMS
 // window, the Frequency dialog's OK, all three of which restart the scan; a new Sample Rate and
 // then the first file as the reference, whose rate the next file takes; Record and Stop sent by
 // another program, with and without Broadcast Sync Messages; a small file that fills, with Record
@@ -14,7 +14,8 @@
 // without a restart; Triggered Storage with a trigger channel and points after each trigger, alone
 // or followed by an append to the first file; Freeze of a file Record began, appended to once the
 // playback program ends; the program started again on its first file with a recording time on
-// its command line, appended to it or, refused, recorded anew). Of each recording:
+// its command line, appended to it or, refused, recorded anew; another rate or channel list and
+// then an append to the first file, which goes on with its own). Of each recording:
 //  - the scans stored each second (a line fitted through the ring's count against the test's
 //    clock over 3 s) are 1 / the header's seconds per scan, within 0.5%;
 //  - the header's seconds per scan are the frames it averages (its rate divisor) over the frames
@@ -75,13 +76,14 @@ constexpr std::uint16_t kBaud115200 = 0xFFFF;
 constexpr double kTolerance = 0.005;
 constexpr std::uint32_t kPublishWait = 15000;
 constexpr std::uint16_t kTestsChangeBit = 0x4000;
+constexpr int kVkSpace = 0x20;
 constexpr double kSizeWordKB = 4000;                      // the command line's size word
 constexpr std::uint32_t kDefaultDataBytes = 4000 * 1024;  // the parameter file's, for the roads that type a size
 
 // The road to the second recording's rate (the first follows the start).
 enum class Road { sampleRate, maximumRate, burstRate, channels, append, remoteEvents, rmsWindow, frequency, reference, remote, remoteSync, nextFile, freeze, scrollMode, triggeredStorage,
                   openNewFile, sizeWordTime, triggerChannel, triggerAppend, triggerNextFile, freezeNew, freezeRate, rateAppend,
-                  sizeWordTimeAppend, sizeWordTimeNotAppended };
+                  sizeWordTimeAppend, sizeWordTimeNotAppended, channelsAppend, channelGrid };
 
 struct SweepCase {
   const char* name;
@@ -272,13 +274,10 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
         p.command(kCmdFrequency);
         break;
       case Road::channels:
+        ASSERT_NO_FATAL_FAILURE(TypeChannels(p));
+        break;
+      case Road::channelGrid:
         p.command(kCmdChannels);
-        // The bus takes a few posts at a time: a key it cannot take yet is posted again.
-        for (char k : c.entry) {
-          ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] {
-            return ui::PostMessage(p.window(), ui::WM_CHAR, static_cast<ui::WPARAM>(k), 0);
-          }));
-        }
         break;
       case Road::remote:
       case Road::remoteSync:
@@ -296,9 +295,17 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
         if (c.road == Road::sizeWordTimeNotAppended) p.setBoxAnswers(std::to_string(ui::IDNO));
         ASSERT_NO_FATAL_FAILURE(p.start(DialogAnswers()));
         return;
+      case Road::channelsAppend:
       case Road::rateAppend:
-        // Another rate first; then the first file, recorded at the rate before, is appended to.
-        p.command(kCmdSampleRate);
+        // Another rate or channel list first; then the first file, recorded with the set-up
+        // before, is appended to.
+        if (c.road == Road::rateAppend) {
+          p.command(kCmdSampleRate);
+        } else if (c.entry.empty()) {
+          p.command(kCmdChannels);  // the channel grid
+        } else {
+          ASSERT_NO_FATAL_FAILURE(TypeChannels(p));
+        }
         ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return starts() > before; })) << p.boxes();
         ASSERT_NO_FATAL_FAILURE(p.waitIdle());
         [[fallthrough]];
@@ -364,6 +371,17 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
     }
   }
 
+  // Channels, then the case's keys: the channel list typed on the main window.
+  void TypeChannels(test::RunningAcquisition& p) {
+    p.command(kCmdChannels);
+    // The bus takes a few posts at a time: a key it cannot take yet is posted again.
+    for (char k : GetParam().entry) {
+      ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] {
+        return ui::PostMessage(p.window(), ui::WM_CHAR, static_cast<ui::WPARAM>(k), 0);
+      }));
+    }
+  }
+
   // The road's dialog, and the File Size dialog of each file the second recording opens.
   std::string DialogAnswers() const {
     const SweepCase& c = GetParam();
@@ -388,6 +406,13 @@ class TimeAxisSweep : public ::testing::TestWithParam<SweepCase> {
         break;
       case Road::frequency:
         road = test::Answer("FREQBOX", {Type(kWindowEdit, c.entry), Click(ui::IDOK)});
+        break;
+      case Road::channelGrid:
+      case Road::channelsAppend:
+        // Space on the grid's first cell (where its focus starts) deselects the first input; a
+        // list typed on the main window has no dialog.
+        if (!c.entry.empty()) return test::Answers({size, size});
+        road = test::Answer("CHANSELBOX", {"key:" + std::to_string(kVkSpace), Click(ui::IDOK)});
         break;
       case Road::triggeredStorage:
         road = test::Answer("TRIGSTORAGEBOX", {Click(ui::IDOK)});
@@ -691,7 +716,21 @@ INSTANTIATE_TEST_SUITE_P(
         SweepCase{"G38400_2_FreezeRate", 'G', 38400, 2, Road::freezeRate, "20"},
         // Another Sample Rate, then the first file opened to append to: it goes on at its rate.
         SweepCase{"Colon38400_2_RateAppend", ':', 38400, 2, Road::rateAppend, "20"},
-        SweepCase{"F19200_1_RateAppend", 'F', 19200, 1, Road::rateAppend, "10"}),
+        SweepCase{"F19200_1_RateAppend", 'F', 19200, 1, Road::rateAppend, "10"},
+        // Another channel list typed, then the first file opened to append to: it goes on with
+        // its channels and its rate.
+        SweepCase{"Dash9600_2_ChannelsAppend", '-', 9600, 2, Road::channelsAppend, "3\r\r"},
+        SweepCase{"Z4800_1_ChannelsAppend", 'Z', 4800, 1, Road::channelsAppend, "2\r\r"},
+        SweepCase{"Gain4800_2_ChannelsAppend", '2', 4800, 2, Road::channelsAppend, "1\r\r"},
+        // 'F' scans the inputs typed for it.
+        SweepCase{"F19200_2_Channels", 'F', 19200, 2, Road::channels, "3\r\r"},
+        SweepCase{"F19200_1_ChannelsAppend", 'F', 19200, 1, Road::channelsAppend, "2\r\r"},
+        // The channel grid of the T0, 91x and text families: the first input deselected.
+        SweepCase{"Zero38400_2_ChannelGrid", '0', 38400, 2, Road::channelGrid, ""},
+        SweepCase{"G38400_4_ChannelGrid", 'G', 38400, 4, Road::channelGrid, ""},
+        SweepCase{"Text38400_4_ChannelGrid", '1', 38400, 4, Road::channelGrid, ""},
+        SweepCase{"Colon38400_2_ChannelGridAppend", ':', 38400, 2, Road::channelsAppend, ""},
+        SweepCase{"I38400_4_ChannelGridAppend", 'I', 38400, 4, Road::channelsAppend, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(TimeAxisSweep, StoredScansAreTheHeadersAndTheInstrumentWasToldItsDivisor) {
@@ -718,16 +757,17 @@ TEST_P(TimeAxisSweep, StoredScansAreTheHeadersAndTheInstrumentWasToldItsDivisor)
   // The second recording's file: the first one again to append to, else the name offered next.
   // The reference road: the first file as the reference, then the name Record offers.
   const bool appends = c.road == Road::append || c.road == Road::freeze || c.road == Road::triggerAppend ||
-                       c.road == Road::rateAppend || c.road == Road::sizeWordTimeAppend;
+                       c.road == Road::rateAppend || c.road == Road::channelsAppend || c.road == Road::sizeWordTimeAppend;
   p.setFileAnswers(appends ? p.dataFile() : c.road == Road::reference ? p.dataFile() + ";=" : c.road == Road::openNewFile ? "=;=" : "=");
   ASSERT_NO_FATAL_FAILURE(p.start(DialogAnswers()));
 
   ASSERT_NO_FATAL_FAILURE(RecordAndCheck(p, "first start"));
   const double first = fileInterval_;
+  const unsigned firstChannels = fileChannels_;
   const std::uintmax_t firstSize = std::filesystem::file_size(path_);
   if (appends) appendedStart_ = {fileStart_, fileStart_};
   if (c.road == Road::append || c.road == Road::triggerAppend || c.road == Road::rateAppend ||
-      c.road == Road::sizeWordTimeAppend) {
+      c.road == Road::channelsAppend || c.road == Road::sizeWordTimeAppend) {
     scansBefore_ = fileScans_;
   }
 
@@ -738,6 +778,7 @@ TEST_P(TimeAxisSweep, StoredScansAreTheHeadersAndTheInstrumentWasToldItsDivisor)
     EXPECT_EQ(path_, p.dataFile());
     EXPECT_GT(std::filesystem::file_size(path_), firstSize) << "appended";
     EXPECT_DOUBLE_EQ(fileInterval_, first);
+    EXPECT_EQ(fileChannels_, firstChannels) << "the file goes on with its own channels";
   } else if (c.road == Road::freezeNew || c.road == Road::freezeRate) {
     EXPECT_EQ(path_, frozen_) << "the frozen file is appended to";
     EXPECT_NE(path_, p.dataFile());

@@ -1,7 +1,7 @@
 // The process script host answering dialog templates: entries taken in order per template,
-// texts and checks set before the button, a refused answer followed by the next entry, and no
-// dialog left waiting when the entries run out or the dialog ignores Cancel; file dialogs
-// answered and recorded; sounds recorded.
+// texts and checks set and keys pressed before the button, a refused answer followed by the next
+// entry, and no dialog left waiting when the entries run out or the dialog ignores Cancel; file
+// dialogs answered and recorded; sounds recorded.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -96,6 +96,22 @@ TEST_F(ProcessScriptHostTest, ADialogThatIgnoresCancelIsStillEnded) {
   });
   EXPECT_EQ(result, IDCANCEL);
   EXPECT_EQ(pressed, (std::vector<int>{IDOK, IDCANCEL}));  // the entry's OK, then Cancel
+}
+
+TEST_F(ProcessScriptHostTest, AKeyStepPressesTheKeyInTheFocusedControl) {
+  HWND owner = test::CreateTestWindow({});
+  ProcessScriptHost host(record_.string(), "", "SAMPLEBOX:key:32,1");  // Space, then OK
+  SetHost(&host);
+  SampleValues values;
+  const DLGPROC sample = test::SampleDialogProc(&values);
+  const INT_PTR result = DialogBox("SAMPLEBOX", owner, [&](HWND d, UINT msg, WPARAM w, LPARAM l) -> INT_PTR {
+    const INT_PTR handled = sample(d, msg, w, l);
+    if (msg != WM_INITDIALOG) return handled;
+    SetFocus(GetDlgItem(d, test::kExitCheck));
+    return FALSE;
+  });
+  EXPECT_EQ(result, 1);
+  EXPECT_TRUE(values.exitOnFull) << "Space checked the box that had the focus";
 }
 
 TEST_F(ProcessScriptHostTest, EachDialogTakesItsOwnEntryInOrder) {
