@@ -27,6 +27,7 @@ void TimePositions::Reset() {
   nextForward_ = 0;
   refTime_ = file_.startTime();
   refScan_ = 0;
+  refKnown_ = true;
   generation_ = file_.indexGeneration;
 }
 
@@ -119,6 +120,7 @@ MarkSlot TimePositions::DecodeBackward(std::uint64_t end) {
 void TimePositions::FindReferenceBefore(std::uint64_t end) {
   refTime_ = file_.startTime();
   refScan_ = 0;
+  refKnown_ = true;
   while (end > 0) {
     const MarkSlot mark = DecodeBackward(end);
     if (!mark.present()) return;
@@ -139,6 +141,7 @@ void TimePositions::AdvanceMarkWindow(int steps) {
     if (leaving.stamped()) {
       refTime_ = leaving.stampTime;
       refScan_ = leaving.markScan;
+      refKnown_ = true;
     }
     slots_[static_cast<std::size_t>(head_)] = DecodeForward(nextForward_);  // becomes head+11 after the move
     if (!slots_[static_cast<std::size_t>(head_)].present()) nextForward_ = EntryCount();
@@ -153,11 +156,16 @@ void TimePositions::RetreatMarkWindow(int steps) {
     if (count_ <= -4) return;
     const MarkSlot& last = slot(11);
     if (last.present()) nextForward_ = last.begin;
+    const bool oldHeadPresent = slot(0).present();
     const std::uint64_t before = slot(0).present() ? slot(0).begin : (slot(1).present() ? slot(1).begin : 0);
     head_ = (head_ + kMarkWindowSlots - 1) % kMarkWindowSlots;
     slots_[static_cast<std::size_t>(head_)] = before > 0 ? DecodeBackward(before) : MarkSlot{};
     --count_;
-    FindReferenceBefore(slot(0).present() ? slot(0).begin : 0);
+    // The nearest stamp before the window stays what it was while marks without a stamp come in
+    // at its head; a stamped one was that stamp, so the one before it is looked for only when it
+    // is needed (reading back every step would read the entries over and over: minutes of reads
+    // for a few thousand marks without stamps).
+    if (!slot(0).present() || slot(0).stamped() || !oldHeadPresent) refKnown_ = false;
   }
 }
 
@@ -198,6 +206,7 @@ std::pair<std::int64_t, std::int64_t> TimePositions::ReferenceFor(std::int64_t s
     const MarkSlot& s = slot(i);
     if (s.present() && s.stamped() && s.markScan <= scan) return {s.stampTime, s.markScan};
   }
+  if (!refKnown_) FindReferenceBefore(slot(0).present() ? slot(0).begin : 0);
   return {refTime_, refScan_};
 }
 

@@ -80,7 +80,8 @@ class TimePositions {
   int head_ = 0;
   std::int64_t count_ = -11;
   std::uint64_t nextForward_ = 0;  // entry index after the window's last mark
-  std::int64_t refTime_ = 0, refScan_ = 0;
+  std::int64_t refTime_ = 0, refScan_ = 0;  // the nearest stamp before the window
+  bool refKnown_ = true;                     // false: to be read back from the window's head
   std::uint32_t generation_ = 0;
 };
 
