@@ -8,7 +8,8 @@
 //     least 1 / 1.3).
 //   - the time of a scan near the end and then of the first scan (End, then Home with the cursor
 //     time shown) of a recording whose trailer holds 20000 marks without time stamps, one every 10
-//     scans (counter seconds; goal below 0.5 s).
+//     scans (counter seconds; goal below 0.5 s), and ten goes to the last scan's time from the
+//     first scan (counter goto_seconds; goal below 0.5 s).
 // Both sides read from the page cache after a first pass. --kx_megabytes sets the size.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -180,6 +181,10 @@ void BM_TimeOfTheFirstScanAfterTheLast(benchmark::State& st) {
     benchmark::DoNotOptimize(positions.SampleToTime(0));
     st.counters["seconds"] = Seconds(start);
     st.counters["marks"] = static_cast<double>(positions.EntryCount());
+    const std::uint64_t last = positions.SampleToTime(10ll * kMarks + 99);
+    const std::uint64_t goStart = plat::GetTickCount64();
+    for (int i = 0; i < 10; ++i) benchmark::DoNotOptimize(positions.GoToTime(last, 0, {}, true));
+    st.counters["goto_seconds"] = Seconds(goStart);
     pb::CloseFileLayer(file);
   }
   ::unlink(path.c_str());

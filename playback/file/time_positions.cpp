@@ -40,11 +40,31 @@ std::uint64_t TimePositions::EntryCount() const {
   return file_.hasTrailerMarks ? file_.markEntryCount : 0;
 }
 
+TimePositions::EntryBurst::EntryBurst(TimePositions& owner) : owner_(owner) { ++owner_.burstDepth_; }
+TimePositions::EntryBurst::~EntryBurst() {
+  if (--owner_.burstDepth_ == 0) owner_.burstEntries_.clear();
+}
+
 std::optional<std::int32_t> TimePositions::Entry(std::uint64_t index) {
   if (index >= EntryCount()) return std::nullopt;
   if (UsesImage(file_)) return file_.markImage[index];
-  std::int32_t entry = 0;
   HeldForAccess held(file_);
+  if (burstDepth_ > 0) {
+    // Within one lookup the trailer does not change: its entries are read a block at a time.
+    constexpr std::uint64_t kBlockEntries = 1024;
+    if (index < burstFirst_ || index >= burstFirst_ + burstEntries_.size()) {
+      const std::uint64_t first = index / kBlockEntries * kBlockEntries;
+      burstEntries_.resize(static_cast<std::size_t>(std::min(kBlockEntries, EntryCount() - first)));
+      const auto bytes = static_cast<std::int64_t>(4 * burstEntries_.size());
+      if (ReadAt(file_.fileHandle, file_.trailerStart + 4 * first, burstEntries_.data(), static_cast<std::size_t>(bytes)) == bytes) {
+        burstFirst_ = first;
+      } else {
+        burstEntries_.clear();  // the single read below reports the failure at its entry
+      }
+    }
+    if (index >= burstFirst_ && index < burstFirst_ + burstEntries_.size()) return burstEntries_[index - burstFirst_];
+  }
+  std::int32_t entry = 0;
   if (ReadAt(file_.fileHandle, file_.trailerStart + 4 * index, &entry, 4) != 4) {
     ReportDataBlockError(file_, static_cast<std::int64_t>(file_.trailerStart + 4 * index));
     return std::nullopt;
@@ -134,6 +154,7 @@ void TimePositions::FindReferenceBefore(std::uint64_t end) {
 }
 
 void TimePositions::AdvanceMarkWindow(int steps) {
+  const EntryBurst burst(*this);
   CheckGeneration();
   for (int step = 0; step < steps; ++step) {
     if (!slot(6).present() && nextForward_ >= EntryCount() && count_ >= 0) return;
@@ -151,6 +172,7 @@ void TimePositions::AdvanceMarkWindow(int steps) {
 }
 
 void TimePositions::RetreatMarkWindow(int steps) {
+  const EntryBurst burst(*this);
   CheckGeneration();
   for (int step = 0; step < steps; ++step) {
     if (count_ <= -4) return;
@@ -211,6 +233,7 @@ std::pair<std::int64_t, std::int64_t> TimePositions::ReferenceFor(std::int64_t s
 }
 
 std::pair<std::int64_t, std::int64_t> TimePositions::ReferenceAt(std::int64_t scan, const PositionView& view) {
+  const EntryBurst burst(*this);
   CheckGeneration();
   if (EntryCount() == 0) return {static_cast<std::int64_t>(file_.startTime()) + file_.timeBaseOffset, 0};
   PositionFor(scan, view);
@@ -232,6 +255,7 @@ std::uint64_t TimePositions::SampleToTime(std::int64_t sampleOffset, const Posit
 
 GoToTimeResult TimePositions::GoToTime(std::uint64_t time, std::int64_t cursorScan, const PositionView& view, bool quiet) {
   HeldForAccess held(file_);
+  const EntryBurst burst(*this);
   GoToTimeResult result;
   const std::int64_t total = static_cast<std::int64_t>(file_.totalScans());
   const std::int64_t lastScan = std::max<std::int64_t>(0, total - 1);
