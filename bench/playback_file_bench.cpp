@@ -6,6 +6,10 @@
 //     whole-file compression (1000 columns) beside a plain C min/max loop (one word after the
 //     other) over the same words read in the same blocks (counter stepper_over_plain; goal at
 //     least 1 / 1.3).
+//   - the time of a scan near the end and then of the first scan (End, then Home with the cursor
+//     time shown) of a recording whose trailer holds 20000 marks without time stamps, one every 10
+//     scans (counter seconds; goal below 0.5 s), and ten goes to the last scan's time from the
+//     first scan (counter goto_seconds; goal below 0.5 s).
 // Both sides read from the page cache after a first pass. --kx_megabytes sets the size.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -25,6 +29,7 @@
 #include "playback/file/data_file_open.h"
 #include "playback/file/sample_reader.h"
 #include "playback/file/sample_stepper.h"
+#include "playback/file/time_positions.h"
 #include "playback_recording.h"
 
 namespace {
@@ -144,6 +149,47 @@ void BM_StepperMinMaxBesidePlainLoop(benchmark::State& st) {
   }
 }
 BENCHMARK(BM_StepperMinMaxBesidePlainLoop)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Where a recording's samples start: after its header of 29 records.
+std::uint64_t DataStart() { return headerSizeFor(kSmallHeaderRecords); }
+
+// A recording of one channel with `marks` marks without stamps in its trailer (scans 10, 20, ...).
+void WriteMarkedRecording(const std::string& path, std::uint32_t marks) {
+  const std::uint64_t bytes = 2ull * (10ull * marks + 100);
+  bench::WriteRecording(path, bytes, 1);
+  std::vector<std::int32_t> entries;
+  for (std::uint32_t k = 1; k <= marks; ++k) entries.push_back(-static_cast<std::int32_t>(10 * k));
+  const int fd = ::open(path.c_str(), O_WRONLY);
+  const std::uint32_t markBytes = static_cast<std::uint32_t>(4 * entries.size());
+  if (::pwrite(fd, entries.data(), markBytes, static_cast<off_t>(DataStart() + bytes)) < 0 || ::pwrite(fd, &markBytes, 4, 12) < 0) {
+    ::close(fd);
+    return;
+  }
+  ::close(fd);
+}
+
+void BM_TimeOfTheFirstScanAfterTheLast(benchmark::State& st) {
+  constexpr std::uint32_t kMarks = 20000;
+  const std::string path = RecordingPath();
+  WriteMarkedRecording(path, kMarks);
+  for (auto _ : st) {
+    pb::OpenFileState file;
+    pb::OpenFileLayer(file, path);
+    pb::TimePositions positions(file);
+    const std::uint64_t start = plat::GetTickCount64();
+    benchmark::DoNotOptimize(positions.SampleToTime(10ll * kMarks + 50));
+    benchmark::DoNotOptimize(positions.SampleToTime(0));
+    st.counters["seconds"] = Seconds(start);
+    st.counters["marks"] = static_cast<double>(positions.EntryCount());
+    const std::uint64_t last = positions.SampleToTime(10ll * kMarks + 99);
+    const std::uint64_t goStart = plat::GetTickCount64();
+    for (int i = 0; i < 10; ++i) benchmark::DoNotOptimize(positions.GoToTime(last, 0, {}, true));
+    st.counters["goto_seconds"] = Seconds(goStart);
+    pb::CloseFileLayer(file);
+  }
+  ::unlink(path.c_str());
+}
+BENCHMARK(BM_TimeOfTheFirstScanAfterTheLast)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

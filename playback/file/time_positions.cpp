@@ -27,6 +27,7 @@ void TimePositions::Reset() {
   nextForward_ = 0;
   refTime_ = file_.startTime();
   refScan_ = 0;
+  refKnown_ = true;
   generation_ = file_.indexGeneration;
 }
 
@@ -39,11 +40,31 @@ std::uint64_t TimePositions::EntryCount() const {
   return file_.hasTrailerMarks ? file_.markEntryCount : 0;
 }
 
+TimePositions::EntryBurst::EntryBurst(TimePositions& owner) : owner_(owner) { ++owner_.burstDepth_; }
+TimePositions::EntryBurst::~EntryBurst() {
+  if (--owner_.burstDepth_ == 0) owner_.burstEntries_.clear();
+}
+
 std::optional<std::int32_t> TimePositions::Entry(std::uint64_t index) {
   if (index >= EntryCount()) return std::nullopt;
   if (UsesImage(file_)) return file_.markImage[index];
-  std::int32_t entry = 0;
   HeldForAccess held(file_);
+  if (burstDepth_ > 0) {
+    // Within one lookup the trailer does not change: its entries are read a block at a time.
+    constexpr std::uint64_t kBlockEntries = 1024;
+    if (index < burstFirst_ || index >= burstFirst_ + burstEntries_.size()) {
+      const std::uint64_t first = index / kBlockEntries * kBlockEntries;
+      burstEntries_.resize(static_cast<std::size_t>(std::min(kBlockEntries, EntryCount() - first)));
+      const auto bytes = static_cast<std::int64_t>(4 * burstEntries_.size());
+      if (ReadAt(file_.fileHandle, file_.trailerStart + 4 * first, burstEntries_.data(), static_cast<std::size_t>(bytes)) == bytes) {
+        burstFirst_ = first;
+      } else {
+        burstEntries_.clear();  // the single read below reports the failure at its entry
+      }
+    }
+    if (index >= burstFirst_ && index < burstFirst_ + burstEntries_.size()) return burstEntries_[index - burstFirst_];
+  }
+  std::int32_t entry = 0;
   if (ReadAt(file_.fileHandle, file_.trailerStart + 4 * index, &entry, 4) != 4) {
     ReportDataBlockError(file_, static_cast<std::int64_t>(file_.trailerStart + 4 * index));
     return std::nullopt;
@@ -119,6 +140,7 @@ MarkSlot TimePositions::DecodeBackward(std::uint64_t end) {
 void TimePositions::FindReferenceBefore(std::uint64_t end) {
   refTime_ = file_.startTime();
   refScan_ = 0;
+  refKnown_ = true;
   while (end > 0) {
     const MarkSlot mark = DecodeBackward(end);
     if (!mark.present()) return;
@@ -132,6 +154,7 @@ void TimePositions::FindReferenceBefore(std::uint64_t end) {
 }
 
 void TimePositions::AdvanceMarkWindow(int steps) {
+  const EntryBurst burst(*this);
   CheckGeneration();
   for (int step = 0; step < steps; ++step) {
     if (!slot(6).present() && nextForward_ >= EntryCount() && count_ >= 0) return;
@@ -139,6 +162,7 @@ void TimePositions::AdvanceMarkWindow(int steps) {
     if (leaving.stamped()) {
       refTime_ = leaving.stampTime;
       refScan_ = leaving.markScan;
+      refKnown_ = true;
     }
     slots_[static_cast<std::size_t>(head_)] = DecodeForward(nextForward_);  // becomes head+11 after the move
     if (!slots_[static_cast<std::size_t>(head_)].present()) nextForward_ = EntryCount();
@@ -148,16 +172,22 @@ void TimePositions::AdvanceMarkWindow(int steps) {
 }
 
 void TimePositions::RetreatMarkWindow(int steps) {
+  const EntryBurst burst(*this);
   CheckGeneration();
   for (int step = 0; step < steps; ++step) {
     if (count_ <= -4) return;
     const MarkSlot& last = slot(11);
     if (last.present()) nextForward_ = last.begin;
+    const bool oldHeadPresent = slot(0).present();
     const std::uint64_t before = slot(0).present() ? slot(0).begin : (slot(1).present() ? slot(1).begin : 0);
     head_ = (head_ + kMarkWindowSlots - 1) % kMarkWindowSlots;
     slots_[static_cast<std::size_t>(head_)] = before > 0 ? DecodeBackward(before) : MarkSlot{};
     --count_;
-    FindReferenceBefore(slot(0).present() ? slot(0).begin : 0);
+    // The nearest stamp before the window stays what it was while marks without a stamp come in
+    // at its head; a stamped one was that stamp, so the one before it is looked for only when it
+    // is needed (reading back every step would read the entries over and over: minutes of reads
+    // for a few thousand marks without stamps).
+    if (!slot(0).present() || slot(0).stamped() || !oldHeadPresent) refKnown_ = false;
   }
 }
 
@@ -198,10 +228,12 @@ std::pair<std::int64_t, std::int64_t> TimePositions::ReferenceFor(std::int64_t s
     const MarkSlot& s = slot(i);
     if (s.present() && s.stamped() && s.markScan <= scan) return {s.stampTime, s.markScan};
   }
+  if (!refKnown_) FindReferenceBefore(slot(0).present() ? slot(0).begin : 0);
   return {refTime_, refScan_};
 }
 
 std::pair<std::int64_t, std::int64_t> TimePositions::ReferenceAt(std::int64_t scan, const PositionView& view) {
+  const EntryBurst burst(*this);
   CheckGeneration();
   if (EntryCount() == 0) return {static_cast<std::int64_t>(file_.startTime()) + file_.timeBaseOffset, 0};
   PositionFor(scan, view);
@@ -223,6 +255,7 @@ std::uint64_t TimePositions::SampleToTime(std::int64_t sampleOffset, const Posit
 
 GoToTimeResult TimePositions::GoToTime(std::uint64_t time, std::int64_t cursorScan, const PositionView& view, bool quiet) {
   HeldForAccess held(file_);
+  const EntryBurst burst(*this);
   GoToTimeResult result;
   const std::int64_t total = static_cast<std::int64_t>(file_.totalScans());
   const std::int64_t lastScan = std::max<std::int64_t>(0, total - 1);

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "playback/file/open_file_state.h"
 
@@ -66,6 +67,18 @@ class TimePositions {
   MarkSlot DecodeForward(std::uint64_t& index);
 
  private:
+  // While a lookup runs (from its start to its end, nested ones included) the trailer's entries
+  // are read a block at a time and kept; the block is dropped when the outermost one ends.
+  class EntryBurst {
+   public:
+    explicit EntryBurst(TimePositions& owner);
+    ~EntryBurst();
+    EntryBurst(const EntryBurst&) = delete;
+    EntryBurst& operator=(const EntryBurst&) = delete;
+
+   private:
+    TimePositions& owner_;
+  };
   std::optional<std::int32_t> Entry(std::uint64_t index);
   MarkSlot DecodeBackward(std::uint64_t end);
   void FindReferenceBefore(std::uint64_t end);
@@ -80,8 +93,12 @@ class TimePositions {
   int head_ = 0;
   std::int64_t count_ = -11;
   std::uint64_t nextForward_ = 0;  // entry index after the window's last mark
-  std::int64_t refTime_ = 0, refScan_ = 0;
+  std::int64_t refTime_ = 0, refScan_ = 0;  // the nearest stamp before the window
+  bool refKnown_ = true;                     // false: to be read back from the window's head
   std::uint32_t generation_ = 0;
+  int burstDepth_ = 0;
+  std::uint64_t burstFirst_ = 0;
+  std::vector<std::int32_t> burstEntries_;
 };
 
 // The 256 file offsets spaced evenly (in whole scans) over the data of a file without trailer

@@ -1,16 +1,19 @@
 // Times of scans and scans of times: files without marks (with and without a shifted time base),
 // the pause before a stamped mark at scan 2000, the cases before, inside and after the data, and
-// many marks visited in any order through the sliding window, from a trailer and from .KVE.
+// many marks visited in any order through the sliding window, from a trailer and from .KVE, and
+// the reads a walk back over many marks costs.
 #include "playback/file/time_positions.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 #include "playback/file/data_file_open.h"
 #include "playback/file/side_files.h"
 #include "playback/file/tests/support/fixture_writer.h"
 #include "playback/file/tests/support/playback_test_env.h"
+#include "platform/syscalls.h"
 
 namespace kx::pb::test {
 namespace {
@@ -129,6 +132,68 @@ TEST_F(Times, ManyMarksVisitedInAnyOrderGiveTheTimeOfTheirNearestStamp) {
   for (std::int64_t scan : scans) ASSERT_NEAR(Seconds(positions.SampleToTime(scan)), Expected(stamped, scan), 1e-6) << scan;
   for (std::int64_t scan : {1000, 2222, 4004}) {
     EXPECT_EQ(positions.GoToTime(positions.SampleToTime(scan), 0).scan, scan);
+  }
+}
+
+// The entries the mark window reads from the trailer (file reads), counted.
+long& TrailerReads() {
+  static long reads = 0;
+  return reads;
+}
+plat::Syscalls CountingReads() {
+  plat::Syscalls calls = plat::realSyscalls();
+  calls.pread = [](int fd, void* buffer, size_t count, int64_t offset) -> long {
+    ++TrailerReads();
+    return plat::realSyscalls().pread(fd, buffer, count, offset);
+  };
+  return calls;
+}
+
+// Going back through a file with many marks (Home after End, a sheet or a copy begun before the
+// last cursor time): every time is that of the nearest stamp at or before its scan, and the
+// window reads each entry a few times, not once for every mark it passes (the marks without a
+// stamp were read back to the nearest stamp at each step: minutes for a few thousand of them).
+TEST_F(Times, GoingBackOverManyMarksReadsEachEntryAFewTimes) {
+  constexpr unsigned kMarks = 1500;
+  const struct {
+    const char* what;
+    unsigned stampEvery;  // every n-th mark carries a stamp (0: none), 10 s after the one before
+    bool stampedStart;    // a stamped start entry on scan 0
+  } cases[] = {
+      {"no stamps", 0, false},
+      {"a stamped start, then marks without stamps", 0, true},
+      {"a stamp on every 100th mark", 100, false},
+      {"a stamp on every other mark", 2, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::int32_t> entries;
+    std::vector<std::pair<std::int64_t, double>> stamped = {{0, 0.0}};
+    if (c.stampedStart) entries = {0, 0};
+    for (unsigned k = 1; k <= kMarks; ++k) {
+      const std::int32_t scan = static_cast<std::int32_t>(k * 10);
+      if (c.stampEvery && k % c.stampEvery == 0) {
+        const double seconds = Expected(stamped, scan) + 10;  // a pause of 10 s before the mark
+        entries.push_back(scan);
+        entries.push_back(static_cast<std::int32_t>(seconds));
+        stamped.push_back({scan, std::floor(seconds)});
+      } else {
+        entries.push_back(-scan);
+      }
+    }
+    Open(entries, kMarks * 10 + 100);
+    TimePositions positions(file);
+    TrailerReads() = 0;
+    {
+      plat::ScopedSyscalls counting(CountingReads());
+      for (std::int64_t scan = kMarks * 10 + 50; scan >= 0; scan -= 7) {
+        ASSERT_NEAR(Seconds(positions.SampleToTime(scan)), Expected(stamped, scan), 1e-6) << scan;
+      }
+      EXPECT_NEAR(Seconds(positions.SampleToTime(kMarks * 10 + 99)), Expected(stamped, kMarks * 10 + 99), 1e-6);
+      EXPECT_NEAR(Seconds(positions.SampleToTime(3)), Expected(stamped, 3), 1e-6) << "back from the end at once";
+    }
+    EXPECT_LE(TrailerReads(), static_cast<long>(20 * entries.size())) << entries.size() << " entries";
+    CloseFileLayer(file);
   }
 }
 
