@@ -35,7 +35,8 @@ void LoadDemoLogger(UnitInstrument& logger, int64_t nowUtc) {
   UnitCard& card = logger.card();
   card.present = true;
   card.freeSpace = 900000;
-  card.image = BuildCardImage(DemoLoggerCard(nowUtc));
+  card.volume = DemoLoggerCard(nowUtc);
+  card.image = BuildCardImage(*card.volume);
   logger.setClock(nowUtc);
 }
 

@@ -37,6 +37,7 @@ std::string UnitInstrument::execute(const std::string& command) {
   const std::string argument = command.substr(1);
   const bool fourDigit = IsFourDigitModel(config_.modelCode);
   const std::string code = fourDigits(config_.modelCode);
+  if (command[0] == 'Z' || command == "m0" || command == "FX" || command[0] == 's') syncCard();
   if (command == "A0") return "VORNA " + code;
   if (command == "A1") return code;
   if (command == "A2") return config_.firmware;
@@ -64,14 +65,19 @@ std::string UnitInstrument::execute(const std::string& command) {
     return "";
   }
   if (command == "s0") {
-    recording_ = false;
-    card_.fileOpen = false;
+    stopCardRecording();
     return "";
   }
   if (command == "FX") {
     if (!card_.present || card_.locked) return "X";
     card_.position = 0;
     card_.wrapped = false;
+    card_.freeSpace += recordedBytes_;
+    recordedBytes_ = 0;
+    if (card_.volume) {
+      card_.volume->files.clear();
+      card_.image = BuildCardImage(*card_.volume);
+    }
     return "V";
   }
   if (command == "m0") return cardBlock();
@@ -131,10 +137,51 @@ std::string UnitInstrument::cardBlock() {
 }
 
 bool UnitInstrument::startCardRecording() {
-  if (!config_.standAlone || !card_.present || card_.freeSpace <= 2048) return false;
+  if (!config_.standAlone || !card_.present || card_.freeSpace <= 2048 || recording_) return false;
+  auto file = CardRecording::Start(memory_.data(), clockMs_, static_cast<uint64_t>(card_.freeSpace));
+  if (!file) return false;
+  if (!card_.volume) card_.volume = CardImageSpec{};
+  char name[16];
+  std::snprintf(name, sizeof name, "LOG%05zu", card_.volume->files.size() + 1);
+  card_.volume->files.push_back({name, "KVD", clockMs_ / 1000, {}});
+  const LoggerSetup& setup = file->setup();
+  card_.rateDivider = static_cast<int>(setup.divider);
+  card_.channels = static_cast<int>(setup.listLength);
+  card_.burstCounter = static_cast<int>(setup.burst);
+  card_.oldestData = file->startTime();
+  card_.stopOnFull = setup.stopOnFull;
+  cardFile_ = std::move(file);
+  imageStale_ = true;
   recording_ = true;
   card_.fileOpen = true;
   return true;
+}
+
+void UnitInstrument::stopCardRecording() {
+  recording_ = false;
+  card_.fileOpen = false;
+  if (cardFile_) cardFile_->stop(clockMs_);
+  imageStale_ = true;
+  syncCard();
+}
+
+void UnitInstrument::syncCard() {
+  if (!cardFile_ || !imageStale_) return;
+  imageStale_ = false;
+  CardFile& entry = card_.volume->files.back();
+  entry.bytes = cardFile_->file();
+  entry.savedUtc = clockMs_ / 1000;
+  card_.image = BuildCardImage(*card_.volume);
+  card_.wrapped = cardFile_->wrapped();
+  if (cardFile_->recording()) {
+    card_.position = static_cast<uint32_t>(entry.bytes.size());
+    return;
+  }
+  // Closed: the card's free space is less the file.
+  card_.freeSpace -= static_cast<int64_t>(entry.bytes.size());
+  recordedBytes_ += static_cast<int64_t>(entry.bytes.size());
+  card_.position = 0;
+  cardFile_.reset();
 }
 
 std::string UnitInstrument::clockText() const {
