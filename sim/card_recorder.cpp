@@ -84,8 +84,8 @@ void CardRecording::take(uint64_t k) {
 bool CardRecording::advanceTo(int64_t clockMs) {
   if (closed_) return false;
   while (startMs_ + setup_.scanMs(taken_) <= static_cast<double>(clockMs)) {
-    if (taken_ == ringScans_ && setup_.stopOnFull) {
-      stop(clockMs);
+    if (taken_ == ringScans_ && setup_.stopOnFull) {  // full: closed when the next scan was due
+      stop(startMs_ + static_cast<int64_t>(std::floor(setup_.scanMs(taken_))));
       return false;
     }
     take(taken_);

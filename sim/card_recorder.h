@@ -13,7 +13,7 @@
 // the list word at 0x0640 + 2n names (bits 0-3: input - 1), LoggerSample.
 //
 // The file may fill the card's free space. Stop on full (0x0617 bit 0): the recording ends there
-// as a complete file. Circular memory: the data wrap round as a ring (state 0x80, the start time
+// as a complete file, stopped when the scan that found no room was due. Circular memory: the data wrap round as a ring (state 0x80, the start time
 // that of physical scan 0, dataBytes the ring). "s0" closes the file: complete (0x00, dataBytes
 // and the stop time), or circular complete (0xC0, the write position at the oldest scan and the
 // start time that scan's).

@@ -170,9 +170,9 @@ void UnitInstrument::syncCard() {
   imageStale_ = false;
   CardFile& entry = card_.volume->files.back();
   entry.bytes = cardFile_->file();
-  entry.savedUtc = clockMs_ / 1000;
   card_.image = BuildCardImage(*card_.volume);
   card_.wrapped = cardFile_->wrapped();
+  scansRecorded_ = cardFile_->scansTaken();
   if (cardFile_->recording()) {
     card_.position = static_cast<uint32_t>(entry.bytes.size());
     return;

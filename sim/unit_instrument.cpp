@@ -77,7 +77,9 @@ void UnitInstrument::advance(uint32_t ms, std::vector<uint8_t>&) {
   clockMs_ += ms;
   if (!cardFile_ || !cardFile_->recording()) return;
   imageStale_ = true;
-  if (!cardFile_->advanceTo(clockMs_)) {  // a full card of stop-on-full memory ended it
+  const bool going = cardFile_->advanceTo(clockMs_);
+  scansRecorded_ = cardFile_->scansTaken();
+  if (!going) {  // a full card of stop-on-full memory ended it
     recording_ = false;
     card_.fileOpen = false;
   }

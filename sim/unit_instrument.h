@@ -33,7 +33,8 @@
 //   Z5           "1" with a card, "0" without                        oldest data (Unix seconds)
 //   s3, s0       start and stop recording to the card (stand-alone instruments with a usable
 //                card that is not full and a scan list): s3 opens a new file LOGnnnnn.KVD on
-//                the card and records into it as sim/card_recorder.h says, s0 closes it
+//                the card (its directory time the moment it was created) and records into it
+//                as sim/card_recorder.h says, s0 closes it
 //   FX           formats the card: "V" (its files gone, position and wrap cleared), "X" without
 //                a card or locked
 //   ennnnnnnn    selects the card byte address of the next block
@@ -133,6 +134,7 @@ class UnitInstrument : public LinkEngine {
   const std::vector<uint8_t>& transcript() const { return transcript_; }
   const std::vector<std::string>& commands() const { return commands_; }
   int commits() const { return commits_; }  // "GG" and "G0"
+  uint64_t scansRecorded() const { return scansRecorded_; }  // by the card's last recording
   const std::vector<HostPortSettings>& portSettingsHistory() const { return portHistory_; }
   bool dtr() const { return dtr_; }
   bool rts() const { return rts_; }
@@ -173,7 +175,8 @@ class UnitInstrument : public LinkEngine {
   uint64_t cardAddress_ = 0;
   std::optional<CardRecording> cardFile_;  // the file being recorded, until the card is synced after it closed
   bool imageStale_ = false;
-  int64_t recordedBytes_ = 0;  // the free space the card's recordings took, given back by formatting
+  int64_t recordedBytes_ = 0;
+  uint64_t scansRecorded_ = 0;  // the free space the card's recordings took, given back by formatting
   uint8_t digitalDirection_ = 0xFF;
   int commits_ = 0;
   bool dtr_ = false;

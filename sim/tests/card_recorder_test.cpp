@@ -170,12 +170,12 @@ TEST(CardRecorderTest, AFullCardWrapsCircularMemoryAndEndsStopOnFullMemory) {
     SCOPED_TRACE("stop on full");
     UnitInstrument unit = Logger({{0x0000}, false, 143, 0, true}, space);
     feed(unit, kNul + "s3");
-    for (int i = 0; i < 123; ++i) advance(unit, 100);
+    advance(unit, 12300);
     EXPECT_EQ(feed(unit, kNul + "A5"), "A50");
     const CardRecordingHeader h = HeaderOf(LastFile(unit));
     EXPECT_EQ(cardRecordingState(h), kCardComplete);
     EXPECT_EQ(h.fixed.dataBytes, 2000u);
-    EXPECT_EQ(h.fixed.stopTime, kClock + 10);
+    EXPECT_EQ(h.fixed.stopTime, kClock + 10);  // when scan 1000 was due
   }
 }
 
