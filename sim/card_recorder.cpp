@@ -62,9 +62,11 @@ std::optional<CardRecording> CardRecording::Start(const uint8_t* memory, int64_t
   for (size_t g = 36; g < kCardCountRangeWords; ++g)
     if (h.countRangeBlock[g] == 0) h.countRangeBlock[g] = 0x8000;
   recordToBytes(h, std::span<uint8_t>(header));
-  CardRecording recording(setup, clockMs, ringScans, std::move(header));
-  recording.take(0);
-  recording.updateHeader(clockMs);
+  // The first scan is taken on the clock's next whole second, the start time the header holds,
+  // so that every scan lies at start time + k x interval.
+  const int64_t startMs = (clockMs + 999) / 1000 * 1000;
+  CardRecording recording(setup, startMs, ringScans, std::move(header));
+  recording.advanceTo(clockMs);
   return recording;
 }
 

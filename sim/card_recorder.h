@@ -9,7 +9,7 @@
 //
 // Scans are taken at the instrument's own clock, whatever interval the header claims: one every
 // (list length + divider) ticks of 14400 / (burst + 1) ticks a second (divider at 0x0600, burst
-// at 0x05F4), the first at the start. Scan k's word for list entry n is the signal of the input
+// at 0x05F4), the first on the clock's whole second at or after "s3", the header's start time. Scan k's word for list entry n is the signal of the input
 // the list word at 0x0640 + 2n names (bits 0-3: input - 1), LoggerSample.
 //
 // The file may fill the card's free space. Stop on full (0x0617 bit 0): the recording ends there
@@ -43,7 +43,7 @@ int16_t LoggerSample(unsigned input, uint64_t k);
 
 class CardRecording {
  public:
-  // Opens a file at the clock's moment; nothing when the list is empty or longer than a card
+  // Opens a file at the clock's moment (its first scan due on the next whole second); nothing when the list is empty or longer than a card
   // header holds, or `space` has no room for the header and one scan.
   static std::optional<CardRecording> Start(const uint8_t* memory, int64_t clockMs, uint64_t space);
 

@@ -11,6 +11,7 @@
 #include "common/byte_order.h"
 #include "common/card_recording.h"
 #include "sim/card_recorder.h"
+#include "sim/testing/logger_memory.h"
 #include "sim/unit_instrument.h"
 
 namespace kx::sim {
@@ -19,68 +20,19 @@ namespace {
 const std::string kNul(1, '\0');
 constexpr int64_t kClock = 1700000000;  // the logger's clock at the start, seconds since 1970
 
-std::string feed(UnitInstrument& unit, const std::string& bytes) {
-  std::vector<uint8_t> out;
-  unit.receive({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, out);
-  return std::string(out.begin(), out.end());
-}
-
-void advance(UnitInstrument& unit, uint32_t ms) {
-  std::vector<uint8_t> out;
-  unit.advance(ms, out);
-}
-
-struct Configuration {
-  std::vector<uint16_t> list;  // scan-list words; the storage word last when `storage`
-  bool storage = false;
-  unsigned divider = 0;
-  unsigned burst = 0;
-  bool stopOnFull = false;
-  double claimedInterval = 0.01;  // what the host wrote at 0x001C
-};
-
-// A stand-alone logger with a card of `space` bytes, configured as a host would write it.
-UnitInstrument Logger(const Configuration& c, int64_t space = 1 << 20) {
-  UnitConfig config;
-  config.standAlone = true;
-  UnitInstrument unit(config);
-  unit.card().present = true;
-  unit.card().freeSpace = space;
-  unit.setClock(kClock);
-  uint8_t* m = unit.memory();
-  std::span<uint8_t> memory(m, 0x10000);
-  storeLe<double>(memory, 0x001C, c.claimedInterval);
-  m[0x006D] = c.storage ? 0x20 : 0;
-  const unsigned channels = static_cast<unsigned>(c.list.size()) - (c.storage ? 1 : 0);
-  for (unsigned n = 0; n < 16; ++n) {
-    const size_t record = 0x006E + 36 * n;
-    std::memset(m + record, 0, 36);
-    if (n >= channels) continue;
-    storeLe<double>(memory, record + 8, 0.5 + n);
-    std::memcpy(m + record + 24, "mV  ", 4);
-    m[record + 32] = static_cast<uint8_t>((c.list[n] & 0x0F) + 1);
-  }
-  m[0x0602] = m[0x05F1] = static_cast<uint8_t>(c.list.size());
-  storeLe<uint16_t>(memory, 0x0600, static_cast<uint16_t>(c.divider));
-  m[0x05F4] = static_cast<uint8_t>(c.burst);
-  m[0x0617] = c.stopOnFull ? 0x01 : 0x00;
-  for (size_t n = 0; n < c.list.size(); ++n) storeLe<uint16_t>(memory, 0x0640 + 2 * n, c.list[n]);
-  return unit;
-}
-
 CardRecordingHeader HeaderOf(const std::vector<uint8_t>& file) {
   return *recordFromBytes<CardRecordingHeader>(std::span<const uint8_t>(file));
 }
 
 const std::vector<uint8_t>& LastFile(UnitInstrument& unit) {
-  feed(unit, kNul + "Z0");  // the card is brought up to date by its next command
+  Feed(unit, kNul + "Z0");  // the card is brought up to date by its next command
   return unit.card().volume->files.back().bytes;
 }
 
 TEST(CardRecorderTest, AClosedFileHoldsTheConfiguredHeaderAndTheScansAtTheListsRate) {
   struct Case {
     const char* what;
-    Configuration c;
+    LoggerConfiguration c;
     std::vector<unsigned> inputs;  // per list entry, 0 the storage input
     uint32_t recordMs;
   };
@@ -93,11 +45,11 @@ TEST(CardRecorderTest, AClosedFileHoldsTheConfiguredHeaderAndTheScansAtTheListsR
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    UnitInstrument unit = Logger(c.c);
+    UnitInstrument unit = StandAloneLogger(kClock, c.c);
     const LoggerSetup setup = LoggerSetupOf(unit.memory());
-    EXPECT_EQ(feed(unit, kNul + "s3" + kNul + "A5"), "s3A51");
-    for (uint32_t t = 0; t < c.recordMs; t += 250) advance(unit, 250);
-    feed(unit, kNul + "s0");
+    EXPECT_EQ(Feed(unit, kNul + "s3" + kNul + "A5"), "s3A51");
+    Advance(unit, c.recordMs);
+    Feed(unit, kNul + "s0");
     const std::vector<uint8_t>& file = LastFile(unit);
     const CardRecordingHeader h = HeaderOf(file);
     const unsigned n = static_cast<unsigned>(c.inputs.size());
@@ -125,21 +77,21 @@ TEST(CardRecorderTest, AClosedFileHoldsTheConfiguredHeaderAndTheScansAtTheListsR
         if (*loadLe<int16_t>(file, CARD_HEADER_BYTES + 2 * (k * n + i)) != LoggerSample(c.inputs[i], k)) ++wrong;
     EXPECT_EQ(wrong, 0u);
     // The card's status follows: no file open, the free space less the file.
-    EXPECT_EQ(feed(unit, kNul + "Z0"), "Z0" + std::to_string((1 << 20) - file.size()) + " 0 0 0 0 0");
+    EXPECT_EQ(Feed(unit, kNul + "Z0"), "Z0" + std::to_string((1 << 20) - file.size()) + " 0 0 0 0 0");
   }
 }
 
 TEST(CardRecorderTest, WhileRecordingTheFileGrowsAndStatusFollows) {
-  UnitInstrument unit = Logger({{0x0000, 0x0001}, false, 142, 0});  // 100 scans a second
-  feed(unit, kNul + "s3");
-  advance(unit, 1000);
+  UnitInstrument unit = StandAloneLogger(kClock, {{0x0000, 0x0001}, false, 142, 0});  // 100 scans a second
+  Feed(unit, kNul + "s3");
+  Advance(unit, 1000);
   const CardRecordingHeader h = HeaderOf(LastFile(unit));
   EXPECT_EQ(cardRecordingState(h), kCardGrowing);
   EXPECT_EQ(cardWritePosition(h), 101u);
   EXPECT_EQ(h.fixed.dataBytes, 0u);
-  EXPECT_EQ(feed(unit, kNul + "Z0"), "Z01048576 " + std::to_string(1536 + 101 * 4) + " 0 1 1 0");
-  EXPECT_EQ(feed(unit, kNul + "Z3"), "Z30 142 2 0");
-  EXPECT_EQ(feed(unit, kNul + "Z4"), "Z40 " + std::to_string(kClock));
+  EXPECT_EQ(Feed(unit, kNul + "Z0"), "Z01048576 " + std::to_string(1536 + 101 * 4) + " 0 1 1 0");
+  EXPECT_EQ(Feed(unit, kNul + "Z3"), "Z30 142 2 0");
+  EXPECT_EQ(Feed(unit, kNul + "Z4"), "Z40 " + std::to_string(kClock));
 }
 
 TEST(CardRecorderTest, AFullCardWrapsCircularMemoryAndEndsStopOnFullMemory) {
@@ -147,16 +99,16 @@ TEST(CardRecorderTest, AFullCardWrapsCircularMemoryAndEndsStopOnFullMemory) {
   const int64_t space = 1536 + 2000;
   {
     SCOPED_TRACE("circular");
-    UnitInstrument unit = Logger({{0x0000}, false, 143, 0}, space);
-    feed(unit, kNul + "s3");
-    for (int i = 0; i < 123; ++i) advance(unit, 100);  // 12.3 s: 1231 scans
+    UnitInstrument unit = StandAloneLogger(kClock, {{0x0000}, false, 143, 0}, space);
+    Feed(unit, kNul + "s3");
+    Advance(unit, 12300, 100);  // 12.3 s: 1231 scans
     CardRecordingHeader h = HeaderOf(LastFile(unit));
     EXPECT_EQ(cardRecordingState(h), kCardWrapping);
     EXPECT_EQ(cardWritePosition(h), 231u);
     EXPECT_EQ(h.fixed.dataBytes, 2000u);
     EXPECT_EQ(h.fixed.startTime, kClock + 10);  // physical scan 0: scan 1000
-    EXPECT_EQ(feed(unit, kNul + "Z0"), "Z0" + std::to_string(space) + " " + std::to_string(space) + " 1 1 1 0");
-    feed(unit, kNul + "s0");
+    EXPECT_EQ(Feed(unit, kNul + "Z0"), "Z0" + std::to_string(space) + " " + std::to_string(space) + " 1 1 1 0");
+    Feed(unit, kNul + "s0");
     const std::vector<uint8_t>& file = LastFile(unit);
     h = HeaderOf(file);
     EXPECT_EQ(cardRecordingState(h), kCardCircularComplete);
@@ -168,10 +120,10 @@ TEST(CardRecorderTest, AFullCardWrapsCircularMemoryAndEndsStopOnFullMemory) {
   }
   {
     SCOPED_TRACE("stop on full");
-    UnitInstrument unit = Logger({{0x0000}, false, 143, 0, true}, space);
-    feed(unit, kNul + "s3");
-    advance(unit, 12300);
-    EXPECT_EQ(feed(unit, kNul + "A5"), "A50");
+    UnitInstrument unit = StandAloneLogger(kClock, {{0x0000}, false, 143, 0, true}, space);
+    Feed(unit, kNul + "s3");
+    Advance(unit, 12300, 12300);
+    EXPECT_EQ(Feed(unit, kNul + "A5"), "A50");
     const CardRecordingHeader h = HeaderOf(LastFile(unit));
     EXPECT_EQ(cardRecordingState(h), kCardComplete);
     EXPECT_EQ(h.fixed.dataBytes, 2000u);
@@ -180,8 +132,8 @@ TEST(CardRecorderTest, AFullCardWrapsCircularMemoryAndEndsStopOnFullMemory) {
 }
 
 TEST(CardRecorderTest, AnEmptyScanListRecordsNothing) {
-  UnitInstrument unit = Logger({{}, false, 143, 0});
-  EXPECT_EQ(feed(unit, kNul + "s3" + kNul + "A5"), "s3A50");
+  UnitInstrument unit = StandAloneLogger(kClock, {{}, false, 143, 0});
+  EXPECT_EQ(Feed(unit, kNul + "s3" + kNul + "A5"), "s3A50");
   EXPECT_FALSE(unit.card().volume.has_value());
 }
 
