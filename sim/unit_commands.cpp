@@ -69,7 +69,7 @@ std::string UnitInstrument::execute(const std::string& command) {
     return "";
   }
   if (command == "FX") {
-    if (!card_.present || card_.locked) return "X";
+    if (!card_.present || card_.locked || recording_) return "X";  // a card being recorded on is not formatted
     card_.position = 0;
     card_.wrapped = false;
     card_.freeSpace += recordedBytes_;

@@ -36,7 +36,7 @@
 //                the card (its directory time the moment it was created) and records into it
 //                as sim/card_recorder.h says, s0 closes it
 //   FX           formats the card: "V" (its files gone, position and wrap cleared), "X" without
-//                a card or locked
+//                a card, locked, or while recording on it
 //   ennnnnnnn    selects the card byte address of the next block
 //   m0           "0" and the 512 bytes of the card image at that address (zeros past its end);
 //                the address advances by 512

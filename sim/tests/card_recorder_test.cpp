@@ -92,6 +92,10 @@ TEST(CardRecorderTest, WhileRecordingTheFileGrowsAndStatusFollows) {
   EXPECT_EQ(Feed(unit, kNul + "Z0"), "Z01048576 " + std::to_string(1536 + 101 * 4) + " 0 1 1 0");
   EXPECT_EQ(Feed(unit, kNul + "Z3"), "Z30 142 2 0");
   EXPECT_EQ(Feed(unit, kNul + "Z4"), "Z40 " + std::to_string(kClock));
+  // The card is not formatted under the recording, which goes on.
+  EXPECT_EQ(Feed(unit, kNul + "FX" + kNul + "A5"), "FXXA51");
+  Advance(unit, 1000);
+  EXPECT_EQ(cardWritePosition(HeaderOf(LastFile(unit))), 201u);
 }
 
 TEST(CardRecorderTest, AFullCardWrapsCircularMemoryAndEndsStopOnFullMemory) {
