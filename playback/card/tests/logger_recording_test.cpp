@@ -1,7 +1,8 @@
 // A recording the stand-alone logger made on its card, uploaded by the device manager, as the
 // memory-card edition shows it: every scan the instrument took, with its words and at the time
 // the instrument took it (the second it fell in), for a complete recording, a circular one that
-// wrapped, one of a scan every 1.5 seconds and one with the storage input.
+// wrapped (stopped, and still recording), one of a scan every 1.5 seconds and one with the
+// storage input.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -32,6 +33,7 @@ TEST_F(LoggerRecordingTest, TheEditionShowsEveryScanTheLoggerTookAtItsTime) {
     // How much earlier than taken a scan may be shown: less than the second it fell in; for a
     // ring that wrapped less than two, as its oldest scan lies inside the second of its start time.
     double early = 1;
+    bool stopped = true;  // else uploaded while the logger still records
   };
   // 14400 / (burst + 1) ticks a second, (list length + divider) ticks a scan; the interval the
   // host wrote is the scan's.
@@ -40,6 +42,8 @@ TEST_F(LoggerRecordingTest, TheEditionShowsEveryScanTheLoggerTookAtItsTime) {
       {"circular, wrapped", {{0x0000, 0x0001, 0x0002}, false, 142, 0, false, 145 / 14400.0}, 1536 + 6 * 500, 700, 12000, 2},
       {"a scan every 1.5 s", {{0x0003}, false, 21599, 0, false, 1.5}, 1 << 20, 500, 30000},
       {"storage input", {{0x0001, 0x0010}, true, 142, 0, true, 0.01}, 1 << 20, 0, 5000},
+      {"circular, still wrapping", {{0x0000, 0x0001, 0x0002}, false, 142, 0, false, 145 / 14400.0}, 1536 + 6 * 500,
+       700, 12000, 2, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -48,7 +52,7 @@ TEST_F(LoggerRecordingTest, TheEditionShowsEveryScanTheLoggerTookAtItsTime) {
     sim::Advance(unit, c.startMs, c.startMs == 0 ? 1 : c.startMs);
     sim::Feed(unit, std::string(1, '\0') + "s3");
     sim::Advance(unit, c.recordMs);
-    sim::Feed(unit, std::string(1, '\0') + "s0");
+    sim::Feed(unit, std::string(1, '\0') + (c.stopped ? "s0" : "Z0"));
     const std::uint64_t taken = unit.scansRecorded();  // from the whole second after "s3"
     const sim::CardImageSpec card = *unit.card().volume;
 
@@ -72,13 +76,15 @@ TEST_F(LoggerRecordingTest, TheEditionShowsEveryScanTheLoggerTookAtItsTime) {
     TimePositions positions(state);
     const unsigned n = setup.listLength;
     std::size_t wrong = 0, late = 0;
+    // A ring still wrapping is copied as one: its oldest scan at its write position.
+    const std::uint64_t oldest = RecordingState(state) == kCardWrapping ? WritePosition(state) % held : 0;
     for (std::uint64_t k = 0; k < held; ++k) {
+      const auto at = static_cast<std::int64_t>((oldest + k) % held * n);
       for (unsigned ch = 0; ch < n; ++ch)
-        if (SampleWordAt(state, buffer, static_cast<std::int64_t>(k * n + ch)) != sim::LoggerSample(setup.inputs[ch], first + k) &&
-            ++wrong < 4)
+        if (SampleWordAt(state, buffer, at + ch) != sim::LoggerSample(setup.inputs[ch], first + k) && ++wrong < 4)
           ADD_FAILURE() << "scan " << k << " channel " << ch;
       const double took = kClock + (c.startMs > 0 ? 1 : 0) + setup.scanMs(first + k) / 1000.0;
-      const std::uint32_t shown = SampleToTime(state, positions, static_cast<std::int64_t>(k * n));
+      const std::uint32_t shown = SampleToTime(state, positions, at);
       if (!(shown > took - c.early && shown <= took + 1e-6) && ++late < 4)
         ADD_FAILURE() << "scan " << k << " shown at " << shown - kClock << " s, taken at " << took - kClock << " s";
     }
