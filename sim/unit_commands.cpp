@@ -1,4 +1,5 @@
 // What the configuration instruments do for each complete command and what they answer.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -177,9 +178,11 @@ void UnitInstrument::syncCard() {
     card_.position = static_cast<uint32_t>(entry.bytes.size());
     return;
   }
-  // Closed: the card's free space is less the file.
-  card_.freeSpace -= static_cast<int64_t>(entry.bytes.size());
-  recordedBytes_ += static_cast<int64_t>(entry.bytes.size());
+  // Closed: the card's free space is less the file; a card the file filled says it is full (a
+  // free space of 0 would say there is no card).
+  const int64_t left = std::max<int64_t>(card_.freeSpace - static_cast<int64_t>(entry.bytes.size()), 1);
+  recordedBytes_ += card_.freeSpace - left;
+  card_.freeSpace = left;
   card_.position = 0;
   cardFile_.reset();
 }

@@ -132,6 +132,8 @@ TEST(CardRecorderTest, AFullCardWrapsCircularMemoryAndEndsStopOnFullMemory) {
     EXPECT_EQ(cardRecordingState(h), kCardComplete);
     EXPECT_EQ(h.fixed.dataBytes, 2000u);
     EXPECT_EQ(h.fixed.stopTime, kClock + 10);  // when scan 1000 was due
+    EXPECT_EQ(Feed(unit, kNul + "Z0"), "Z01 0 0 0 0 1");  // full, not missing
+    EXPECT_EQ(Feed(unit, kNul + "FX" + kNul + "Z0"), "FXVZ0" + std::to_string(space) + " 0 0 0 0 1");
   }
 }
 
