@@ -55,6 +55,19 @@ uint32_t clustersFor(uint32_t bytes, uint32_t clusterSize) {
 
 }  // namespace
 
+void SetCardLayout(CardRecordingHeader& h, unsigned channels) {
+  h.fixed.channelCount = static_cast<uint16_t>(channels);
+  h.fixed.rateDivisor = 1;
+  h.fixed.channelTableOffset = kChannelTableOffset;
+  h.fixed.channelRecordSize = kChannelRecordSize;
+  h.fixed.headerSize = kCardHeaderSize;
+  h.fixed.screenFormat = 1;
+  h.fixed.slotsAndGrid = 1;
+  h.fixed.stripCount = static_cast<uint8_t>(std::clamp(channels, 1u, 16u));
+  h.fixed.compressionSetting = 1;
+  h.endMark = HEADER_END_MARK;
+}
+
 int16_t GeneratedSample(const CardRecordingSpec& recording, unsigned c, uint32_t k) {
   if (recording.markerChannel && c + 1 == recording.channels) return 0;
   return static_cast<int16_t>(waveformValue(defaultWaveform(c + 1), k) & ~3);
@@ -62,16 +75,8 @@ int16_t GeneratedSample(const CardRecordingSpec& recording, unsigned c, uint32_t
 
 std::vector<uint8_t> GenerateCardRecording(const CardRecordingSpec& recording) {
   CardRecordingHeader h{};
-  h.fixed.channelCount = static_cast<uint16_t>(recording.channels);
-  h.fixed.rateDivisor = 1;
-  h.fixed.channelTableOffset = kChannelTableOffset;
-  h.fixed.channelRecordSize = kChannelRecordSize;
-  h.fixed.headerSize = kCardHeaderSize;
+  SetCardLayout(h, recording.channels);
   h.fixed.dataBytes = recording.scans * recording.channels * 2;
-  h.fixed.screenFormat = 1;
-  h.fixed.slotsAndGrid = 1;
-  h.fixed.stripCount = static_cast<uint8_t>(std::clamp(recording.channels, 1u, 16u));
-  h.fixed.compressionSetting = 1;
   h.fixed.sampleInterval = recording.interval;
   h.fixed.startTime = recording.startTime;
   h.fixed.stopTime = recording.stopTime;
@@ -86,7 +91,6 @@ std::vector<uint8_t> GenerateCardRecording(const CardRecordingSpec& recording) {
   }
   if (recording.markerChannel && recording.channels >= 1) h.channels[recording.channels - 1].physicalChannel = kEventMarkerChannel;
   h.countRangeBlock[36] = 0x8000;
-  h.endMark = HEADER_END_MARK;
 
   std::vector<uint8_t> bytes(CARD_HEADER_BYTES + h.fixed.dataBytes);
   recordToBytes(h, std::span<uint8_t>(bytes));

@@ -11,7 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "common/card_recording.h"
+
 namespace kx::sim {
+
+// The fields every card header holds whatever the recording: N channels, the table layout,
+// header size and end mark, one waveform per strip in up to 16 strips, one scan a column.
+void SetCardLayout(CardRecordingHeader& h, unsigned channels);
 
 // One generated recording: channels x scans of the default test signals (flag bits clear),
 // the last channel optionally the event-marker channel (its words 0).

@@ -26,7 +26,7 @@ CardImageSpec DemoLoggerCard(int64_t nowUtc) {
     CardRecordingSpec r = recordings[i];
     r.stopTime = end - static_cast<uint32_t>(3600 * (1 - i));
     r.startTime = r.stopTime - 60;
-    card.files.push_back({"LOG0000" + std::to_string(i + 1), "KVD", r.stopTime, GenerateCardRecording(r)});
+    card.files.push_back({"LOG0000" + std::to_string(i + 1), "KVD", r.startTime, GenerateCardRecording(r)});
   }
   return card;
 }
@@ -35,7 +35,8 @@ void LoadDemoLogger(UnitInstrument& logger, int64_t nowUtc) {
   UnitCard& card = logger.card();
   card.present = true;
   card.freeSpace = 900000;
-  card.image = BuildCardImage(DemoLoggerCard(nowUtc));
+  card.volume = DemoLoggerCard(nowUtc);
+  card.image = BuildCardImage(*card.volume);
   logger.setClock(nowUtc);
 }
 

@@ -1,4 +1,5 @@
 // What the configuration instruments do for each complete command and what they answer.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +38,7 @@ std::string UnitInstrument::execute(const std::string& command) {
   const std::string argument = command.substr(1);
   const bool fourDigit = IsFourDigitModel(config_.modelCode);
   const std::string code = fourDigits(config_.modelCode);
+  if (command[0] == 'Z' || command == "m0" || command == "FX" || command[0] == 's') syncCard();
   if (command == "A0") return "VORNA " + code;
   if (command == "A1") return code;
   if (command == "A2") return config_.firmware;
@@ -64,14 +66,19 @@ std::string UnitInstrument::execute(const std::string& command) {
     return "";
   }
   if (command == "s0") {
-    recording_ = false;
-    card_.fileOpen = false;
+    stopCardRecording();
     return "";
   }
   if (command == "FX") {
-    if (!card_.present || card_.locked) return "X";
+    if (!card_.present || card_.locked || recording_) return "X";  // a card being recorded on is not formatted
     card_.position = 0;
     card_.wrapped = false;
+    card_.freeSpace += recordedBytes_;
+    recordedBytes_ = 0;
+    if (card_.volume) {
+      card_.volume->files.clear();
+      card_.image = BuildCardImage(*card_.volume);
+    }
     return "V";
   }
   if (command == "m0") return cardBlock();
@@ -131,10 +138,53 @@ std::string UnitInstrument::cardBlock() {
 }
 
 bool UnitInstrument::startCardRecording() {
-  if (!config_.standAlone || !card_.present || card_.freeSpace <= 2048) return false;
+  if (!config_.standAlone || !card_.present || card_.freeSpace <= 2048 || recording_) return false;
+  auto file = CardRecording::Start(memory_.data(), clockMs_, static_cast<uint64_t>(card_.freeSpace));
+  if (!file) return false;
+  if (!card_.volume) card_.volume = CardImageSpec{};
+  char name[16];
+  std::snprintf(name, sizeof name, "LOG%05zu", card_.volume->files.size() + 1);
+  card_.volume->files.push_back({name, "KVD", clockMs_ / 1000, {}});
+  const LoggerSetup& setup = file->setup();
+  card_.rateDivider = static_cast<int>(setup.divider);
+  card_.channels = static_cast<int>(setup.listLength);
+  card_.burstCounter = static_cast<int>(setup.burst);
+  card_.oldestData = file->startTime();
+  card_.stopOnFull = setup.stopOnFull;
+  cardFile_ = std::move(file);
+  imageStale_ = true;
   recording_ = true;
   card_.fileOpen = true;
   return true;
+}
+
+void UnitInstrument::stopCardRecording() {
+  recording_ = false;
+  card_.fileOpen = false;
+  if (cardFile_) cardFile_->stop(clockMs_);
+  imageStale_ = true;
+  syncCard();
+}
+
+void UnitInstrument::syncCard() {
+  if (!cardFile_ || !imageStale_) return;
+  imageStale_ = false;
+  CardFile& entry = card_.volume->files.back();
+  entry.bytes = cardFile_->file();
+  card_.image = BuildCardImage(*card_.volume);
+  card_.wrapped = cardFile_->wrapped();
+  scansRecorded_ = cardFile_->scansTaken();
+  if (cardFile_->recording()) {
+    card_.position = static_cast<uint32_t>(entry.bytes.size());
+    return;
+  }
+  // Closed: the card's free space is less the file; a card the file filled says it is full (a
+  // free space of 0 would say there is no card).
+  const int64_t left = std::max<int64_t>(card_.freeSpace - static_cast<int64_t>(entry.bytes.size()), 1);
+  recordedBytes_ += card_.freeSpace - left;
+  card_.freeSpace = left;
+  card_.position = 0;
+  cardFile_.reset();
 }
 
 std::string UnitInstrument::clockText() const {

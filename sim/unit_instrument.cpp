@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "common/byte_order.h"
 #include "platform/ticks.h"
 
 namespace kx::sim {
@@ -52,13 +53,37 @@ UnitInstrument::UnitInstrument(const UnitConfig& config)
   };
   gainWords(0x06A4, 4);
   if (config.modelCode == 918) gainWords(0x0728, 8);
+  loadFactoryConfiguration();
+}
+
+void UnitInstrument::loadFactoryConfiguration() {
+  std::span<uint8_t> memory(memory_);
+  storeLe<double>(memory, 0x001C, 144 / 14400.0);
+  storeLe<double>(memory, 0x006E + 8, 10.0 / 8192);  // slope
+  std::copy_n("Volt", 4, memory_.begin() + 0x006E + 24);
+  memory_[0x006E + 32] = 1;
+  memory_[0x006E + 33] = 0x10;
+  memory_[0x05F0] = 0x71;
+  memory_[0x05F1] = memory_[0x0602] = 1;
+  storeLe<uint16_t>(memory, 0x05F2, 143);
+  storeLe<uint16_t>(memory, 0x0600, 143);
 }
 
 void UnitInstrument::receive(std::span<const uint8_t> bytes, std::vector<uint8_t>& out) {
   for (uint8_t b : bytes) handleByte(b, out);
 }
 
-void UnitInstrument::advance(uint32_t ms, std::vector<uint8_t>&) { clockMs_ += ms; }
+void UnitInstrument::advance(uint32_t ms, std::vector<uint8_t>&) {
+  clockMs_ += ms;
+  if (!cardFile_ || !cardFile_->recording()) return;
+  imageStale_ = true;
+  const bool going = cardFile_->advanceTo(clockMs_);
+  scansRecorded_ = cardFile_->scansTaken();
+  if (!going) {  // a full card of stop-on-full memory ended it
+    recording_ = false;
+    card_.fileOpen = false;
+  }
+}
 
 void UnitInstrument::hostLines(bool dtr, bool rts, bool) {
   dtr_ = dtr;

@@ -32,8 +32,11 @@
 //   Z3           "0 D n 0": rate divider and channel count        Z4  "B T": burst counter and
 //   Z5           "1" with a card, "0" without                        oldest data (Unix seconds)
 //   s3, s0       start and stop recording to the card (stand-alone instruments with a usable
-//                card that is not full)
-//   FX           formats the card: "V" (position and wrap cleared), "X" without a card or locked
+//                card that is not full and a scan list): s3 opens a new file LOGnnnnn.KVD on
+//                the card (its directory time the moment it was created) and records into it
+//                as sim/card_recorder.h says, s0 closes it
+//   FX           formats the card: "V" (its files gone, position and wrap cleared), "X" without
+//                a card, locked, or while recording on it
 //   ennnnnnnn    selects the card byte address of the next block
 //   m0           "0" and the 512 bytes of the card image at that address (zeros past its end);
 //                the address advances by 512
@@ -48,14 +51,22 @@
 // little-endian value (when it is eight hexadecimal digits), 0x06B0 the description (16
 // characters, blank padded), 0x06C0 the firmware revision x 100 (three-digit models), 0x06C1 the flags (bit 0
 // stand-alone), 0x0610 the digital direction 0xFF, and the gain calibration words 0x8000 at 0x06A4
-// (4 words) and, on a 918, at 0x0728 (8 words).
+// (4 words) and, on a 918, at 0x0728 (8 words); and a factory configuration for the card: one
+// channel, input 1 at gain 0 in volts, 100 scans a second (divider 143), circular memory.
+//
+// While the card records, Z0 gives the file's bytes so far as the position (the whole ring once
+// it wraps) and its wrap, Z3 and Z4 the recording's divider, list length, burst and start time;
+// a closed file leaves the free space less its size and the position 0.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "sim/card_image.h"
+#include "sim/card_recorder.h"
 #include "sim/fault_table.h"
 #include "sim/link_engine.h"
 
@@ -85,6 +96,9 @@ struct UnitCard {
   int burstCounter = 0;        // Z4
   int64_t oldestData = 0;
   std::vector<uint8_t> image;  // the blocks "m0" reads
+  // The card's files, when the image is built from them; a recording is added here (on a fresh
+  // volume when there is none) and the image rebuilt before the next card command.
+  std::optional<CardImageSpec> volume;
 };
 
 // The instrument's model family.
@@ -120,12 +134,14 @@ class UnitInstrument : public LinkEngine {
   const std::vector<uint8_t>& transcript() const { return transcript_; }
   const std::vector<std::string>& commands() const { return commands_; }
   int commits() const { return commits_; }  // "GG" and "G0"
+  uint64_t scansRecorded() const { return scansRecorded_; }  // by the card's last recording
   const std::vector<HostPortSettings>& portSettingsHistory() const { return portHistory_; }
   bool dtr() const { return dtr_; }
   bool rts() const { return rts_; }
   void clearObservations();
 
  private:
+  void loadFactoryConfiguration();
   void handleByte(uint8_t b, std::vector<uint8_t>& out);
   void loaderByte(uint8_t b, std::vector<uint8_t>& out);
   void finish(std::vector<uint8_t>& out);
@@ -139,6 +155,9 @@ class UnitInstrument : public LinkEngine {
   std::string clockText() const;
   void setClockFields(char which, const std::string& digits);
   bool startCardRecording();
+  void stopCardRecording();
+  // Brings the card's image and status up to the recording's scans.
+  void syncCard();
 
   UnitConfig config_;
   FaultTable faults_;
@@ -154,6 +173,10 @@ class UnitInstrument : public LinkEngine {
   int64_t clockMs_ = 0;
   uint16_t address_ = 0;
   uint64_t cardAddress_ = 0;
+  std::optional<CardRecording> cardFile_;  // the file being recorded, until the card is synced after it closed
+  bool imageStale_ = false;
+  int64_t recordedBytes_ = 0;
+  uint64_t scansRecorded_ = 0;  // the free space the card's recordings took, given back by formatting
   uint8_t digitalDirection_ = 0xFF;
   int commits_ = 0;
   bool dtr_ = false;

@@ -186,12 +186,12 @@ TEST(UnitInstrumentTest, CardRecordingAndFormatFollowTheCard) {
   unit.card().freeSpace = 2048;  // full
   EXPECT_EQ(feed(unit, kNul + "s3" + kNul + "A5"), "s3A50");
   unit.card().freeSpace = 1 << 20;
-  unit.card().position = 500;
-  unit.card().wrapped = true;
   EXPECT_EQ(feed(unit, kNul + "s3" + kNul + "A5"), "s3A51");
-  EXPECT_EQ(feed(unit, kNul + "Z0"), "Z01048576 500 1 1 1 0");
+  // The factory configuration's file: its header and the first scan of one channel.
+  EXPECT_EQ(feed(unit, kNul + "Z0"), "Z01048576 1538 0 1 1 0");
   EXPECT_EQ(feed(unit, kNul + "s0" + kNul + "A5"), "s0A50");
-  EXPECT_EQ(feed(unit, kNul + "FX" + kNul + "Z0"), "FXVZ01048576 0 0 0 0 0");
+  EXPECT_EQ(feed(unit, kNul + "Z0"), "Z01047038 0 0 0 0 0");
+  EXPECT_EQ(feed(unit, kNul + "FX" + kNul + "Z0"), "FXVZ01048576 0 0 0 0 0");  // the file's space is free again
   unit.card().locked = true;
   EXPECT_EQ(feed(unit, kNul + "FX"), "FXX");
   unit.setErrorState(true);

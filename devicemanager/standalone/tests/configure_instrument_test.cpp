@@ -3,6 +3,8 @@
 // interval of the scan list it was given; a scanning instrument is left alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/byte_order.h"
 #include "devicemanager/devices/device_queries.h"
 #include "devicemanager/logger/tests/support/config_scenarios.h"
@@ -19,23 +21,6 @@ using testing::ConfigScenario;
 
 class ConfigureFixture : public StandaloneFixture {
  protected:
-  // Presets the instrument's calibration words and start/stop byte; returns its memory then.
-  template <typename Runner>
-  std::vector<std::uint8_t> prepare(Runner& unit, const ConfigScenario& s) {
-    unit.with([&](sim::UnitInstrument& i) {
-      for (int k = 0; k < 4; ++k) {
-        i.memory()[0x06A4 + 2 * k] = testing::kGainWords[k] & 0xFF;
-        i.memory()[0x06A5 + 2 * k] = testing::kGainWords[k] >> 8;
-      }
-      i.memory()[0x0617] = s.instrumentStartStop;
-      i.memory()[0x060D] = static_cast<std::uint8_t>(s.config.gainRangeSet);
-      return 0;
-    });
-    // The set the dialog opens with, and the input range set the instrument reported before.
-    WriteSettingsSection(s.config, kLastConfiguredSet, setup_.settingsFile);
-    setup_.config.gainRangeSet = s.config.gainRangeSet;
-    return memory(unit);
-  }
 
   template <typename Runner>
   void configureAndCheck(Runner& unit, const ConfigScenario& s) {
@@ -129,11 +114,13 @@ TEST_F(ConfigureRuns, AWriteTheInstrumentDidNotTakeIsReportedAndNotTakenOver) {
     SCOPED_TRACE("write " + std::to_string(skip) + " dropped");
     const std::size_t firstBox = host_.boxes().size();
     TcpUnit& unit = tcpLogger(s.model);
-    const auto before = prepare(unit, s);
+    prepare(unit, s);
     unit.with([&](sim::UnitInstrument& i) {
       i.faults().add({.kind = sim::FaultKind::MuteAfterEcho, .letter = 'W', .times = 1, .skip = skip});
+      std::fill_n(i.memory() + 0x001C, 8, std::uint8_t{0});  // no interval yet: the dropped byte differs
       return 0;
     });
+    const auto before = memory(unit);
     expectOpening();
     post(form_, kConfigure);
     post(form_, ui::IDCANCEL);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "devicemanager/devices/device_queries.h"
+#include "devicemanager/logger/tests/support/config_scenarios.h"
 #include "devicemanager/standalone/config_form.h"
 #include "testing/devicemanager/desk_fixture.h"
 #include "ui/tests/support/dialog_script.h"
@@ -57,6 +58,24 @@ class StandaloneFixture : public DeskFixture {
   template <typename Runner>
   static std::vector<std::uint8_t> memory(Runner& unit, std::size_t size = 0x0800) {
     return unit.with([size](sim::UnitInstrument& i) { return std::vector<std::uint8_t>(i.memory(), i.memory() + size); });
+  }
+
+  // Presets the instrument's calibration words and start/stop byte; returns its memory then.
+  template <typename Runner>
+  std::vector<std::uint8_t> prepare(Runner& unit, const testing::ConfigScenario& s) {
+    unit.with([&](sim::UnitInstrument& i) {
+      for (int k = 0; k < 4; ++k) {
+        i.memory()[0x06A4 + 2 * k] = testing::kGainWords[k] & 0xFF;
+        i.memory()[0x06A5 + 2 * k] = testing::kGainWords[k] >> 8;
+      }
+      i.memory()[0x0617] = s.instrumentStartStop;
+      i.memory()[0x060D] = static_cast<std::uint8_t>(s.config.gainRangeSet);
+      return 0;
+    });
+    // The set the dialog opens with, and the input range set the instrument reported before.
+    WriteSettingsSection(s.config, kLastConfiguredSet, setup_.settingsFile);
+    setup_.config.gainRangeSet = s.config.gainRangeSet;
+    return memory(unit);
   }
 
   // Posts a command of the dialog to it, as a click or a menu choice would.

@@ -48,14 +48,8 @@ class CardUploadRoundTrip : public CardFileTest {
     fileRange = range;
     const dm::CardSelection selection =
         dm::SelectCardRange(*info, range, range.start + from, range.start + to, percentage);
-    std::string out;
-    dm::CardUploadIo io;
-    io.read = image.reader();
-    io.write = [&](std::span<const std::uint8_t> bytes) {
-      out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-      return true;
-    };
-    ASSERT_EQ(dm::UploadCardRange(io, address, *info, selection, percentage == 100.0), dm::UploadResult::Done);
+    const auto [result, out] = image.upload(address, *info, selection, percentage == 100.0);
+    ASSERT_EQ(result, dm::UploadResult::Done);
     pb::test::WriteBytes(path, out);
   }
   dm::CardFileRange fileRange;  // the time range the device manager offered at the last upload

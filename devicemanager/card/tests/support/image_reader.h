@@ -1,6 +1,7 @@
 // A card block reader over a card image held in memory, as an instrument serves it: "0000" reads
 // block 0, another text of value 0 the block after the last one read, any other text that
 // address. Addresses listed in `failing` give a failed read; every address asked is recorded.
+// An upload through it gives the bytes of the copy.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "devicemanager/card/card_block.h"
+#include "devicemanager/card/card_upload.h"
 
 namespace kx::dm::test {
 
@@ -35,6 +37,19 @@ struct ImageReader {
   }
   CardBlockReader reader() {
     return [this](const std::string& text) { return read(text); };
+  }
+  // The copy of `selection` of the recording at `address` the upload writes, and its result.
+  std::pair<UploadResult, std::string> upload(std::uint32_t address, const CardFileInfo& info,
+                                              const CardSelection& selection, bool wholeRemoteFile) {
+    std::string out;
+    CardUploadIo io;
+    io.read = reader();
+    io.write = [&](std::span<const std::uint8_t> bytes) {
+      out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+      return true;
+    };
+    const UploadResult result = UploadCardRange(io, address, info, selection, wholeRemoteFile);
+    return {result, out};
   }
 };
 
