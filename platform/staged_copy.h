@@ -27,6 +27,11 @@ class StagedCopy {
   // Creates the copy, has `fill` write the new contents into it, then syncs and closes it: false
   // (with the error) when any of that fails; the copy is then gone.
   bool write(const std::function<bool(File&)>& fill);
+  // The same in steps, for a writer that fills the copy as it goes: `create` gives the copy open
+  // for writing (not open, with the error, when it cannot be made); `finish` syncs and closes it,
+  // or, when `filled` is false or that fails, deletes it: false then.
+  File create();
+  bool finish(File& copy, bool filled = true);
   // Renames the written copy over the file: false (with the error) when that is refused, for
   // example because another open of the file does not share deletion; the copy is then gone and
   // the file as it was.
