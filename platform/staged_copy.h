@@ -9,6 +9,7 @@
 // at once, so a copy whose writer still lives (also between its close and its rename) stays.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -38,6 +39,10 @@ class StagedCopy {
   bool replace();
 
   const std::string& target() const { return target_; }
+
+  // The whole of it for contents at hand: `count` bytes put in place of the file `path` names
+  // (write, then replace); false with the error, the file then as it was.
+  static bool WriteWhole(const std::string& path, const void* bytes, std::size_t count);
 
   // Removes the copy a replace of `path` left when its program was stopped before the rename; a
   // copy whose replace is still in progress, in this process or another, stays. Safe to call at

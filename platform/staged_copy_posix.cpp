@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
@@ -147,6 +148,21 @@ bool StagedCopy::finish(File& copy, bool filled) {
   if (!written) SetLastError(error);
   discard();
   return false;
+}
+
+bool StagedCopy::WriteWhole(const std::string& path, const void* bytes, std::size_t count) {
+  StagedCopy copy(path);
+  return copy.write([&](File& f) {
+    const auto* p = static_cast<const char*>(bytes);
+    for (std::size_t left = count; left > 0;) {
+      const auto piece = static_cast<DWORD>(std::min<std::size_t>(left, 1u << 30));
+      DWORD done = 0;
+      if (!f.write(p, piece, &done) || done != piece) return false;
+      p += done;
+      left -= done;
+    }
+    return true;
+  }) && copy.replace();
 }
 
 bool StagedCopy::replace() {
