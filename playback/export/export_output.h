@@ -18,6 +18,11 @@ namespace kx::pb {
 
 class ExportOutput {
  public:
+  ExportOutput() = default;
+  ~ExportOutput() { Discard(); }  // a new file never put in place goes with its output
+  ExportOutput(const ExportOutput&) = delete;
+  ExportOutput& operator=(const ExportOutput&) = delete;
+
   // Starts the new file for `path` (byte-exact); false when it cannot be created.
   bool Create(const std::string& path);
   // Starts a new file for the existing file `path` that begins with its contents, so that what
