@@ -59,11 +59,7 @@ class ProfileWriteLock {
 // The profile's new text put in its place in one rename (StagedCopy: synced, with the replaced
 // file's permissions, through a link to the file it names).
 bool writeWholeFile(const std::string& path, const std::string& text) {
-  StagedCopy copy(path);
-  return copy.write([&](File& f) {
-    DWORD done = 0;
-    return f.write(text.data(), static_cast<DWORD>(text.size()), &done) && done == text.size();
-  }) && copy.replace();
+  return StagedCopy::WriteWhole(path, text.data(), text.size());
 }
 
 // Copies a list of names as "a\0b\0\0" into out (the system's form). A list that does not fit

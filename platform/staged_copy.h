@@ -9,6 +9,7 @@
 // at once, so a copy whose writer still lives (also between its close and its rename) stays.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -27,12 +28,21 @@ class StagedCopy {
   // Creates the copy, has `fill` write the new contents into it, then syncs and closes it: false
   // (with the error) when any of that fails; the copy is then gone.
   bool write(const std::function<bool(File&)>& fill);
+  // The same in steps, for a writer that fills the copy as it goes: `create` gives the copy open
+  // for writing (not open, with the error, when it cannot be made); `finish` syncs and closes it,
+  // or, when `filled` is false or that fails, deletes it: false then.
+  File create();
+  bool finish(File& copy, bool filled = true);
   // Renames the written copy over the file: false (with the error) when that is refused, for
   // example because another open of the file does not share deletion; the copy is then gone and
   // the file as it was.
   bool replace();
 
   const std::string& target() const { return target_; }
+
+  // The whole of it for contents at hand: `count` bytes put in place of the file `path` names
+  // (write, then replace); false with the error, the file then as it was.
+  static bool WriteWhole(const std::string& path, const void* bytes, std::size_t count);
 
   // Removes the copy a replace of `path` left when its program was stopped before the rename; a
   // copy whose replace is still in progress, in this process or another, stays. Safe to call at

@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
@@ -86,27 +87,40 @@ void StagedCopy::discard() {
 }
 
 bool StagedCopy::write(const std::function<bool(File&)>& fill) {
+  File copy = create();
+  if (!copy) return false;
+  const bool filled = fill(copy);
+  return finish(copy, filled);
+}
+
+File StagedCopy::create() {
   struct stat existing {};
   const bool known = sys().stat(target_.c_str(), &existing) == 0;
+  // A folder, pipe or device is never replaced by a plain file (the name stays the node's).
+  if (known && !S_ISREG(existing.st_mode)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return File();
+  }
   File copy;
   // The copy is emptied only once its lock is held and its name still leads to it: a copy found
   // there may be another writer's, whole and about to be renamed, or one a reader is removing.
   for (int attempt = 0;; ++attempt) {
     copy = File::Open(staged_, FileAccess::Write, FileShare::None, FileDisposition::OpenAlways);
-    if (!copy) return false;
+    if (!copy) return copy;
     release();
     guard_ = openLockDescriptor(staged_);
     if (guard_ < 0 || RetryOnInterrupt([&] { return sys().flock(guard_, LOCK_EX); }) != 0) {
       SetLastError(errnoToWin(errno));
       release();
-      return false;
+      copy.close();
+      return File();
     }
     if (stillNamed(copy.fd(), staged_) && stillNamed(guard_, staged_)) break;
     copy.close();
     if (attempt + 1 == kGetsWhole) {
       release();
       SetLastError(ERROR_SHARING_VIOLATION);
-      return false;
+      return File();
     }
   }
   pending_ = true;
@@ -121,13 +135,34 @@ bool StagedCopy::write(const std::function<bool(File&)>& fill) {
     copy.close();
     SetLastError(error);
     discard();
-    return false;
+    return File();
   }
-  const bool written = fill(copy) && copy.flush();
+  return copy;
+}
+
+bool StagedCopy::finish(File& copy, bool filled) {
+  const bool written = filled && copy.flush();
+  const DWORD error = GetLastError();
   const bool closed = copy.close();
   if (written && closed) return true;
+  if (!written) SetLastError(error);
   discard();
   return false;
+}
+
+bool StagedCopy::WriteWhole(const std::string& path, const void* bytes, std::size_t count) {
+  StagedCopy copy(path);
+  return copy.write([&](File& f) {
+    const auto* p = static_cast<const char*>(bytes);
+    for (std::size_t left = count; left > 0;) {
+      const auto piece = static_cast<DWORD>(std::min<std::size_t>(left, 1u << 30));
+      DWORD done = 0;
+      if (!f.write(p, piece, &done) || done != piece) return false;
+      p += done;
+      left -= done;
+    }
+    return true;
+  }) && copy.replace();
 }
 
 bool StagedCopy::replace() {

@@ -15,6 +15,7 @@
 #include "acquisition/control/rate_setup.h"
 #include "acquisition/control/reconfiguration.h"
 #include "acquisition/control/ring_lock.h"
+#include "acquisition/data_file/auto_record.h"
 #include "acquisition/device/device_groups.h"
 #include "acquisition/dialogs/recording_dialogs.h"
 #include "acquisition/display/display_geometry.h"
@@ -161,20 +162,6 @@ void ShowingWait(ProgramState& s, Wait wait) {
   UpdateStatusPanel(s);
   wait();
   s.status.waitShown = before;
-}
-
-void WriteAutoRecordFile(ProgramState& s, const std::string& path) {
-  const std::string folder = s.parameterFile.path.substr(0, s.parameterFile.path.find_last_of("\\/:") + 1);
-  const std::string target = folder + std::string(kAutoRecordFileName);
-  plat::File file = plat::File::Open(target, plat::FileAccess::Write, plat::FileShare::None,
-                                     plat::FileDisposition::OpenAlways);
-  if (!file) {
-    WarnBoxS(s.mainWindow, StringId::cannotOpen, target);
-    return;
-  }
-  const std::string text = plat::FileNamePart(path) + "\r\n";
-  if (!WriteAt(file, 0, text.data(), text.size()) || !file.setEnd()) WarnBoxS(s.mainWindow, StringId::cannotWrite, target);
-  if (!file.close()) WarnBoxS(s.mainWindow, StringId::cannotClose, target);
 }
 
 constexpr const char* kDiskErrorTexts[] = {
@@ -380,7 +367,7 @@ int StartRecordingFile(ProgramState& s, bool newFile) {
       return 1;
     }
     r.existingDataBytes = 0;
-    if (s.data.recordAtStart) WriteAutoRecordFile(s, r.dataFileName);
+    if (s.data.recordAtStart) WriteAutoRecordFile(s.parameterFile.path, r.dataFileName, s.mainWindow);
   }
   if (!r.file) return 1;
   r.headerSize = image.headerSize();

@@ -17,7 +17,7 @@
 #include "acquisition/recording/recording_calls.h"
 #include "acquisition/recording/reference_header.h"
 #include "acquisition/recording/recording_session.h"
-#include "acquisition/startup/auto_record.h"
+#include "acquisition/data_file/auto_record.h"
 #include "common/parameter_block.h"
 #include "platform/file.h"
 #include "platform/filenames.h"

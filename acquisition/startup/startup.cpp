@@ -10,6 +10,7 @@
 #include "acquisition/control/channel_configuration.h"
 #include "acquisition/control/rate_setup.h"
 #include "acquisition/control/reconfiguration.h"
+#include "acquisition/data_file/auto_record.h"
 #include "acquisition/device/command_line.h"
 #include "acquisition/device/device_groups.h"
 #include "acquisition/device/parameter_settings.h"
@@ -363,6 +364,7 @@ int RunStartup(ProgramState& s, ui::HWND window) {
     s.channels[i].physicalChannel = static_cast<std::uint8_t>(i + 1);
   }
   if (LoadParameterFile(s.parameterFile, plat::ProgramFolder(), window) != 0) return -1;
+  RemoveAutoRecordLeftOver(s.parameterFile.path);
   const ParameterBlock& block = s.parameterFile.block;
 
   // "-D" and "-N".

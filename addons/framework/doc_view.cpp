@@ -62,12 +62,7 @@ bool Document::OpenFile(const std::string& path) {
 // save cut short (the program killed, the disk full) leaves the file the user had.
 bool Document::SaveFile(const std::string& path) {
   const std::vector<std::uint8_t> bytes = Save();
-  plat::StagedCopy copy(path);
-  const bool saved = copy.write([&](plat::File& file) {
-    plat::DWORD done = 0;
-    return file.write(bytes.data(), static_cast<plat::DWORD>(bytes.size()), &done) && done == bytes.size();
-  }) && copy.replace();
-  if (!saved) return false;
+  if (!plat::StagedCopy::WriteWhole(path, bytes.data(), bytes.size())) return false;
   path_ = path;
   return true;
 }

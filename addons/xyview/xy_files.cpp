@@ -16,9 +16,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 
 #include "addons/xyview/xy_document.h"
+#include "platform/staged_copy.h"
 #include "ui/window/common_dialogs.h"
 #include "ui/window/message_box.h"
 
@@ -155,10 +155,9 @@ bool XyDoc::SaveData(ui::HWND owner) {
   ofn.lpstrDefExt = "txt";
   ofn.Flags = ui::OFN_HIDEREADONLY | ui::OFN_OVERWRITEPROMPT;
   if (!ui::GetSaveFileName(&ofn)) return false;
+  // Put in place whole: a full disk or a stop part-way leaves the file the user had.
   const std::string text = ExportText();
-  std::ofstream out(ofn.lpstrFile, std::ios::binary | std::ios::trunc);
-  out << text;
-  if (out.flush()) return true;
+  if (plat::StagedCopy::WriteWhole(ofn.lpstrFile, text.data(), text.size())) return true;
   ui::MessageBox(owner, "Cannot write " + ofn.lpstrFile, "Kivrel XY Viewer", ui::MB_OK | ui::MB_ICONINFORMATION);
   return false;
 }

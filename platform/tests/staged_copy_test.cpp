@@ -63,3 +63,25 @@ TEST(StagedCopyLeftOver, TheNextSaveAndAReaderDealWithACopyLeftBesideTheFile) {
 
 }  // namespace
 }  // namespace plat
+
+namespace plat {
+namespace {
+
+// A name that leads to a pipe or a folder is never replaced by a plain file: the save is refused
+// and the node stays what it was, with no copy beside it.
+TEST(StagedCopyTarget, APipeOrAFolderIsRefusedAndLeftAsItWas) {
+  kxtest::TempFolder folder;
+  const std::string pipe = folder / "pipe", sub = folder / "sub";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  fs::create_directory(sub);
+  for (const std::string& path : {pipe, sub}) {
+    SCOPED_TRACE(path);
+    const fs::file_type before = fs::symlink_status(path).type();
+    EXPECT_FALSE(Save(path, "new"));
+    EXPECT_EQ(fs::symlink_status(path).type(), before);
+    EXPECT_FALSE(fs::exists(path + ".new"));
+  }
+}
+
+}  // namespace
+}  // namespace plat

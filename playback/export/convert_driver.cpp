@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "platform/filenames.h"
 #include "platform/ini_file.h"
@@ -325,22 +327,18 @@ bool WritePerChannel(OpenFileState& file, const ExportJob& job) {
   // The first point's time after the recording's start time (before it in a ring's older part).
   const double startTime =
       static_cast<double>(EditionOf(file).ScansAfterStart(file, probe.firstScan())) * file.sampleInterval() * unit;
-  // A failure removes the channel files already written with the one that failed: the set is
-  // whole or absent.
-  std::vector<std::string> written;
-  const auto removeWritten = [&] {
-    for (const std::string& done : written)
-      if (plat::IsRegularFile(done)) plat::DeleteFile(done);
-  };
+  // The channel files are put in place together once each is written whole and synced: a failure
+  // leaves every file of the set as the user had it.
+  std::vector<std::pair<std::unique_ptr<ExportOutput>, ExportJob>> written;
   for (std::size_t k = channels.size(); k-- > 0;) {
     const unsigned c = channels[k];
     ExportJob channelJob = job;
     channelJob.outputPath = ChannelOutputFileName(file, job.outputPath, channels, k);
-    ExportOutput out;
-    if (!CreateExportOutput(out, channelJob)) {
-      removeWritten();
-      return false;
-    }
+    // A channel shown in two strips has one file: the one written last is kept.
+    std::erase_if(written, [&](const auto& w) { return w.second.outputPath == channelJob.outputPath; });
+    auto output = std::make_unique<ExportOutput>();
+    ExportOutput& out = *output;
+    if (!CreateExportOutput(out, channelJob)) return false;
     std::vector<std::uint8_t> header(512, 0);
     Store(header, 0, static_cast<float>(probe.rows()));
     Store(header, 4, static_cast<float>(pointTime > 0 ? 1.0 / pointTime : 0.0));
@@ -387,12 +385,15 @@ bool WritePerChannel(OpenFileState& file, const ExportJob& job) {
     }
     Store(header, 180, std::uint16_t{1});
     const bool ok = out.WriteAt(0, header.data(), header.size());
-    if (FinishExportOutput(out, ok, channelJob) != 0) {
-      removeWritten();
+    if (!FinishExportWriting(out, ok, channelJob)) return false;
+    if (!out.Seal()) {
+      MessageByIdWithText(job.owner, PbString::cannotClose, out.path());
       return false;
     }
-    written.push_back(channelJob.outputPath);
+    written.emplace_back(std::move(output), channelJob);
   }
+  for (auto& [out, channelJob] : written)
+    if (FinishExportOutput(*out, true, channelJob) != 0) return false;
   return true;
 }
 

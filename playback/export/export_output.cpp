@@ -1,25 +1,54 @@
 // The export's buffered output file.
 #include "playback/export/export_output.h"
 
+#include <algorithm>
+
 namespace kx::pb {
 
 bool ExportOutput::Create(const std::string& path) {
   path_ = path;
-  file_ = plat::File::Open(path, plat::FileAccess::ReadWrite, plat::FileShare::None,
-                           plat::FileDisposition::CreateAlways);
-  created_ = file_.isOpen();
-  failed_ = !created_;
+  // A file that may not be written, or that another open holds without sharing it (a window
+  // shows it, a recorder writes it), is refused at once, as an open to write it anew would be.
+  if (plat::IsRegularFile(path) &&
+      !plat::File::Open(path, plat::FileAccess::Write, plat::FileShare::None, plat::FileDisposition::OpenExisting)) {
+    failed_ = true;
+    return false;
+  }
+  return Stage(path);
+}
+
+bool ExportOutput::Stage(const std::string& path) {
+  path_ = path;
+  staged_ = std::make_unique<plat::StagedCopy>(path);
+  file_ = staged_->create();
+  failed_ = !file_.isOpen();
+  if (failed_) staged_.reset();
   used_ = 0;
   written_ = 0;
-  return created_;
+  return !failed_;
 }
 
 bool ExportOutput::Append(const std::string& path) {
-  path_ = path;
-  file_ = plat::File::Open(path, plat::FileAccess::ReadWrite, plat::FileShare::None, plat::FileDisposition::OpenExisting);
-  failed_ = !file_.isOpen() || file_.seek(0, plat::SeekFrom::End) < 0;
-  used_ = 0;
-  written_ = file_.isOpen() ? static_cast<std::uint64_t>(file_.size()) : 0;
+  // Opened as the writers of the suite open it, so that a file another window shows or a recorder
+  // writes is refused rather than copied part-way.
+  plat::File earlier =
+      plat::File::Open(path, plat::FileAccess::ReadWrite, plat::FileShare::None, plat::FileDisposition::OpenExisting);
+  appendedAfter_ = -1;
+  if (!earlier || !Stage(path)) {
+    failed_ = true;
+    return false;
+  }
+  std::vector<std::uint8_t> piece(buffer_.size());
+  for (;;) {
+    plat::DWORD done = 0;
+    if (!earlier.read(piece.data(), static_cast<plat::DWORD>(piece.size()), &done)) {
+      Discard();
+      return !(failed_ = true);
+    }
+    if (done == 0) break;
+    Write(piece.data(), done);
+    appendedAfter_ = piece[done - 1];
+  }
   return !failed_;
 }
 
@@ -53,17 +82,24 @@ bool ExportOutput::WriteAt(std::uint64_t offset, const void* bytes, std::size_t 
   return !failed_;
 }
 
-bool ExportOutput::Close() {
+bool ExportOutput::Seal() {
   Flush();
-  if (file_.isOpen() && !file_.close()) failed_ = true;
+  if (file_.isOpen() && !(staged_ ? staged_->finish(file_, !failed_) : file_.close())) failed_ = true;
+  if (failed_) staged_.reset();
+  return !failed_;
+}
+
+bool ExportOutput::Close() {
+  if (!Seal()) return false;
+  if (staged_ && !staged_->replace()) failed_ = true;
+  staged_.reset();
   return !failed_;
 }
 
 void ExportOutput::Discard() {
   used_ = 0;
   if (file_.isOpen()) file_.close();
-  if (created_ && plat::IsRegularFile(path_)) plat::DeleteFile(path_);
-  created_ = false;
+  staged_.reset();  // deletes the new file that was not put in place
 }
 
 }  // namespace kx::pb

@@ -16,13 +16,17 @@ inline constexpr PbString kTextTruncated = static_cast<PbString>(10);
 
 // Writes formats "1", "4", "5", "7", "9" of `job` into its output file (created here): 0 when the
 // file was written and closed; 1 after a reported failure (message 3 or 4 with the output name),
-// in which case the partial output has been removed. Other formats: 0 at once, nothing written.
+// in which case the file the output path named is left as it was. Other formats: 0 at once, nothing written.
 int WriteConvertedData(OpenFileState& file, const ExportJob& job);
 
 // Creates the job's output (message 0 when it cannot be created).
 bool CreateExportOutput(ExportOutput& out, const ExportJob& job);
-// Ends an export: a failed one (message 3 or 4) removes its output; 0 when the output is whole.
+// Ends an export: a failed one (message 3 or 4) drops its new output and leaves the file the path
+// named as it was; 0 when the new output is whole and in place.
 int FinishExportOutput(ExportOutput& out, bool ok, const ExportJob& job);
+// The first half of that, for outputs that are put in place together: false after a reported
+// write failure (message 3), the new output dropped.
+bool FinishExportWriting(ExportOutput& out, bool ok, const ExportJob& job);
 
 // The single formats (false: a write failed).
 bool WriteAsciiRows(ExportRows& rows, ExportOutput& out, const ExportJob& job);

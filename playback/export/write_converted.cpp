@@ -39,12 +39,15 @@ bool CreateExportOutput(ExportOutput& out, const ExportJob& job) {
   return false;
 }
 
+bool FinishExportWriting(ExportOutput& out, bool ok, const ExportJob& job) {
+  if (ok && out.Flush()) return true;
+  MessageByIdWithText(job.owner, PbString::cannotWrite, out.path());
+  out.Discard();
+  return false;
+}
+
 int FinishExportOutput(ExportOutput& out, bool ok, const ExportJob& job) {
-  if (!ok || !out.Flush()) {
-    MessageByIdWithText(job.owner, PbString::cannotWrite, out.path());
-    out.Discard();
-    return 1;
-  }
+  if (!FinishExportWriting(out, ok, job)) return 1;
   if (!out.Close()) {
     MessageByIdWithText(job.owner, PbString::cannotClose, out.path());
     out.Discard();

@@ -4,6 +4,7 @@
 #include "playback/measure/statistics_text.h"
 #include "playback/text/line_start.h"
 #include "platform/file.h"
+#include "platform/staged_copy.h"
 
 namespace kx::pb {
 namespace {
@@ -37,12 +38,10 @@ int StartStatisticsFile(StatisticsFile& file, const std::string& path, bool deli
     return file.open ? 0 : kStatsCannotClose;
   }
   existing = plat::File{};
-  plat::File created = plat::File::Open(path, plat::FileAccess::ReadWrite, plat::FileShare::Read,
-                                        plat::FileDisposition::CreateAlways);
-  if (!created.isOpen()) return kStatsCannotWrite;
+  // A new file replaces the earlier one whole, its heading put in place in one step: a full disk
+  // or a kill part-way leaves the earlier rows as they were.
   const std::string heading = StatisticsHeading(delimited, delimiter);
-  const int failure = WriteAt(created, 0, heading);
-  if (failure) return failure;
+  if (!plat::StagedCopy::WriteWhole(path, heading.data(), heading.size())) return kStatsCannotWrite;
   file.nextRow = heading.size();
   file.open = true;
   return 0;

@@ -2,7 +2,9 @@
 // process's file, and the search through the files of the other live processes on the bus.
 #include "ui/window/window_directory.h"
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 
 #include "platform/file.h"
@@ -55,6 +57,37 @@ bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) 
     }
   }
   return plat::MoveFileEx(temporary, path, plat::MOVEFILE_REPLACE_EXISTING);
+}
+
+// The slot a directory file is named for ("<slot>" or its staged "<slot>.new"); 0 for any other
+// name.
+uint32_t SlotOfFileName(const std::string& name) {
+  const std::string digits = name.size() > 4 && name.compare(name.size() - 4, 4, ".new") == 0
+                                 ? name.substr(0, name.size() - 4)
+                                 : name;
+  if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return 0;
+  return static_cast<uint32_t>(std::stoul(digits));
+}
+
+// Removes the files of processes that left the bus without taking theirs away (killed, crashed,
+// or ended): a process's file stands only while its slot is live. The folder is listed before
+// the live slots, so that a file found was written by a process that had joined by then.
+void RemoveFilesOfDeadSlots(const std::string& folder, uint32_t ownSlot) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+    names.push_back(entry.path().filename().string());
+  const std::vector<uint32_t> live = LiveBusSlots();
+  for (const std::string& name : names) {
+    const uint32_t slot = SlotOfFileName(name);
+    if (slot == 0 || slot == ownSlot || std::find(live.begin(), live.end(), slot) != live.end()) continue;
+    // A slot taken again since is the new owner's: its file stays.
+    const auto bytes = ReadWholeFile(folder + name);
+    WindowDirectory d;
+    if (DecodeWindowDirectory(bytes.data(), bytes.size(), &d) && plat::IsProcessAlive(plat::ProcessRef{d.pid, d.startTime}))
+      continue;
+    plat::DeleteFile(folder + name);
+  }
 }
 
 WindowDirectory SnapshotOfThisProcess() {
@@ -125,6 +158,8 @@ void PublishWindowDirectory(uint32_t slot) {
   // shows the latest state.
   static std::mutex lock;
   std::lock_guard guard(lock);
+  static std::once_flag swept;
+  std::call_once(swept, [&] { RemoveFilesOfDeadSlots(folder, slot); });
   WriteWholeFile(folder + std::to_string(slot), EncodeWindowDirectory(SnapshotOfThisProcess()));
 }
 

@@ -7,11 +7,18 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "addons/xyview/tests/support/fake_driver.h"
 #include "addons/xyview/xy_document.h"
 #include "common/control_block.h"
 #include "stream/ring_writer.h"
+#include "platform/syscalls.h"
+#include "platform/tests/support/child_process.h"
+#include "ui/host/scripted_host.h"
+#include "ui/window/host.h"
 
 namespace kx::xy {
 namespace {
@@ -396,6 +403,145 @@ TEST_F(XyDocTest, ExportInIndexAndTimeModes) {
             "sec, Volt,Volt,Volt,Volt,Volt,Volt,Volt,Volt,\n"
             "0.000000,0.0,0.5,1.0,0.0\n"
             "0.001000,1.5,2.0,2.5,1.5\n");
+}
+
+// A document holding 2000 points of a running acquisition, for Save Data in a child process.
+struct PointsDocument {
+  PointsDocument() {
+    HeaderFields fields{{1, 2, 3}};
+    fields.slope = 0.5;
+    driver.header = MakeHeader(fields);
+    driver.ring.assign(6000, 0);
+    for (std::size_t i = 0; i < driver.ring.size(); ++i) driver.ring[i] = static_cast<std::int16_t>(i * 4);
+    settings.XChannel = {0, 0, 0, 0};
+    settings.YChannel = {1, 0, 0, 0};
+    settings.XYDepth = 2000;
+    settings.UseIndex = 1;
+    driver.writePosition = 6000;
+    doc.showMessage = [](const std::string&, bool) {};
+    doc.stopAcquisition = [] {};
+    doc.ReadConfiguration();
+    doc.AcquireTrail();
+  }
+  XySettings settings;
+  FakeDriver driver;
+  XyDoc doc{settings, driver};
+};
+
+using kxtest::SaveStop;
+
+// Child: Save Data of the points to args[0], stopped as args[1] says (markers in args[2]).
+int saveDataStopped(const std::vector<std::string>& args) {
+  PointsDocument points;
+  const std::string text = points.doc.ExportText();
+  ui::ScriptedHost host;
+  ui::SetHost(&host);
+  host.answerFileDialog(args.at(0));
+  kxtest::stopSaveAt(static_cast<SaveStop>(std::stoi(args.at(1))), text.size(), args.at(2));
+  return points.doc.SaveData(0) ? 0 : 1;
+}
+
+const bool kRoles = kxtest::runChildRoleIfRequested({{"save-data", saveDataStopped}});
+
+class StoppedSaveData : public ::testing::TestWithParam<SaveStop> {};
+
+// Save Data over an earlier export by a viewer killed part-way (in the middle of writing, or with
+// the points written and not yet in place) or held before putting them in place: the earlier file
+// stays whole until the new one is whole, and the next Save Data puts its file in place with
+// nothing left beside it.
+TEST_P(StoppedSaveData, TheEarlierFileStaysWholeUntilTheNewOneIsWhole) {
+  (void)kRoles;
+  const SaveStop stop = GetParam();
+  kxtest::TempFolder folder, markers;
+  const std::string path = folder / "POINTS.txt", earlier = "index, Volt,Volt\n0,1.0,2.0\n";
+  std::ofstream(path, std::ios::binary) << earlier;
+  const auto contents = [&] {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  PointsDocument points;
+  const std::string text = points.doc.ExportText();
+  const plat::ProcessRef saver =
+      kxtest::startChild("save-data", {path, std::to_string(static_cast<int>(stop)), markers.path()});
+  ASSERT_NO_FATAL_FAILURE(kxtest::awaitSaveStop(saver, stop, markers.path()));
+  EXPECT_TRUE(contents() == earlier) << "the earlier file is whole while the new one is not in place";
+  if (stop == SaveStop::heldBeforeRename) {
+    EXPECT_EQ(kxtest::releaseHeldSave(saver, markers.path()), 0u);
+  } else {
+    ui::ScriptedHost host;
+    ui::SetHost(&host);
+    host.answerFileDialog(path);
+    EXPECT_TRUE(points.doc.SaveData(0));
+    ui::SetHost(nullptr);
+  }
+  EXPECT_TRUE(contents() == text) << "the points whole";
+  EXPECT_EQ(kxtest::folderEntries(folder.path()), std::vector<std::string>{"POINTS.txt"});
+}
+
+std::string StopName(const ::testing::TestParamInfo<SaveStop>& info) { return kxtest::saveStopName(info.param); }
+
+INSTANTIATE_TEST_SUITE_P(Stops, StoppedSaveData,
+                         ::testing::Values(SaveStop::killedWhileWriting, SaveStop::killedBeforeRename,
+                                           SaveStop::heldBeforeRename),
+                         StopName);
+
+// The faults of the next test: the Nth write or sync of the exported file fails as on a full disk
+// (writes of other files go through).
+long gExportFailAt = 0, gExportSeen = 0;
+
+bool ExportFailsNow(int fd) {
+  std::error_code error;
+  const std::string path = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), error).string();
+  return path.find("POINTS.txt") != std::string::npos && ++gExportSeen == gExportFailAt;
+}
+
+plat::Syscalls FailingExportWrites() {
+  plat::Syscalls calls = plat::realSyscalls();
+  calls.write = [](int fd, const void* b, size_t n) -> long {
+    return ExportFailsNow(fd) ? (errno = ENOSPC, -1) : plat::realSyscalls().write(fd, b, n);
+  };
+  calls.fsync = [](int fd) -> int { return ExportFailsNow(fd) ? (errno = EIO, -1) : plat::realSyscalls().fsync(fd); };
+  return calls;
+}
+
+// Save Data over an earlier export on a disk that fills up at its Nth write or sync (N = 1, 2,
+// ... until it gets through): each failure is told and leaves the earlier file byte for byte with
+// nothing beside it; the save that gets through leaves the points whole.
+TEST(XySaveData, OntoAFullDiskLeavesTheEarlierFileWhole) {
+  PointsDocument document;
+  XyDoc& doc_ = document.doc;
+  const std::string points = doc_.ExportText();
+  ASSERT_GT(points.size(), 10000u);
+
+  kxtest::TempFolder folder;
+  const std::string path = folder / "POINTS.txt", earlier = "index, Volt,Volt\n0,1.0,2.0\n";
+  ui::ScriptedHost host;
+  ui::SetHost(&host);
+  const auto contents = [&] {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  bool through = false;
+  for (long n = 1; n < 50 && !through; ++n) {
+    SCOPED_TRACE("write " + std::to_string(n));
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << earlier;
+    host.answerFileDialog(path);
+    const std::size_t boxes = host.boxes().size();
+    gExportFailAt = n;
+    gExportSeen = 0;
+    bool saved = false;
+    {
+      plat::ScopedSyscalls faults(FailingExportWrites());
+      saved = doc_.SaveData(0);
+    }
+    through = gExportSeen < n;
+    EXPECT_EQ(saved, through);
+    EXPECT_TRUE(contents() == (through ? points : earlier)) << "the earlier file or the new one, whole";
+    EXPECT_EQ(host.boxes().size(), boxes + (through ? 0 : 1)) << "a failure is told";
+    EXPECT_EQ(kxtest::folderEntries(folder.path()), std::vector<std::string>{"POINTS.txt"});
+  }
+  EXPECT_TRUE(through);
+  ui::SetHost(nullptr);
 }
 
 // A frame keeps the calibration and interval it was taken under: when the acquisition publishes

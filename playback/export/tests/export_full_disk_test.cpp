@@ -1,12 +1,13 @@
 // Save As onto a disk that fills up: the Nth write (or sync) of the output fails (N = 1, 2, ...
-// until the export gets through) for every format. Each failure is told and reported as a
-// failure, leaves no partial output behind, and leaves the viewed file as it was: its bytes
-// unchanged, open for shared reading (so that the acquisition program may write on), and a later
-// export of it whole.
+// until the export gets through) for every format, over the files an earlier export left at the
+// output's name. Each failure is told and reported as a failure, leaves those earlier files whole
+// and nothing beside them, and leaves the viewed file as it was: its bytes unchanged, open for
+// shared reading (so that the acquisition program may write on), and a later export of it whole.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 
 #include "platform/syscalls.h"
 #include "playback/export/convert_driver.h"
@@ -19,15 +20,7 @@
 namespace kx::pb::test {
 namespace {
 
-// The files of the working folder other than the source.
-std::vector<std::string> Outputs() {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator("."))
-    if (entry.path().filename() != "run.KVR") names.push_back(entry.path().filename().string());
-  return names;
-}
-
-TEST_F(ExportTest, AnExportOntoAFullDiskLeavesNoPartialOutputAndTheViewedFileAsItWas) {
+TEST_F(ExportTest, AnExportOntoAFullDiskLeavesTheEarlierOutputWholeAndTheViewedFileAsItWas) {
   constexpr unsigned kChannels = 3, kScans = 30000;  // several 32 KB blocks of output
   Fixture f;
   f.channels = kChannels;
@@ -45,7 +38,18 @@ TEST_F(ExportTest, AnExportOntoAFullDiskLeavesNoPartialOutputAndTheViewedFileAsI
       {kFormatAsyst, "out.ASY"},      {kFormatSpreadsheet, "out.CSV"},      {kFormatHardCopy, "out.HCU"},
       {kFormatDadisp, "out.DAT"},     {kFormatEasyest, "out.EAS"},          {kFormatPerChannel, "out.NCD"},
   };
+  // What an export of scans [0, last] leaves in the folder, written without faults.
+  const auto exported = [&](char format, const char* name, std::int64_t last) {
+    OpenFileState file;
+    OpenForExport(file, "run.KVR");
+    EXPECT_EQ(ConvertDataFile(file, JobFor(format, kChannels, 0, last, name)), 0) << LastBox();
+    CloseFileLayer(file);
+    return Outputs();
+  };
   for (const auto& c : formats) {
+    const std::map<std::string, std::string> whole = exported(c.format, c.name, kScans - 1);
+    const std::map<std::string, std::string> earlier = exported(c.format, c.name, 99);
+    ASSERT_FALSE(earlier.empty());
     bool through = false;
     for (long n = 1; n < 200 && !through; ++n) {
       SCOPED_TRACE(std::string("format ") + c.format + ", write " + std::to_string(n));
@@ -61,11 +65,12 @@ TEST_F(ExportTest, AnExportOntoAFullDiskLeavesNoPartialOutputAndTheViewedFileAsI
       through = plan.seen < n;
       if (through) {
         EXPECT_EQ(result, 0) << LastBox();
-        for (const std::string& name : Outputs()) std::filesystem::remove(name);
+        EXPECT_TRUE(Outputs() == whole) << "the new output whole in place of the earlier one, nothing beside";
+        for (const auto& [name, bytes] : Outputs()) std::filesystem::remove(name);
       } else {
         EXPECT_NE(result, 0) << "a failed write is never reported as success";
         EXPECT_GT(host.boxes().size(), boxes) << "and the user is told";
-        EXPECT_EQ(Outputs(), std::vector<std::string>{}) << "no partial output";
+        EXPECT_TRUE(Outputs() == earlier) << "the earlier output whole, no partial output beside it";
       }
       EXPECT_EQ(file.accessMode, kModeSharedRead) << "shared reading, the recorder may write on";
       EXPECT_EQ(ReadAll("run.KVR"), source);

@@ -7,12 +7,14 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include <sys/resource.h>
 
 #include "platform/file.h"
+#include "playback/file/tests/support/failing_writes.h"
 #include "playback/file/tests/support/playback_test_env.h"
 
 namespace kx::pb::test {
@@ -145,6 +147,30 @@ TEST_F(StatisticsFileTest, AFileThatCannotBeReopenedRefusesLaterRows) {
   EXPECT_EQ(Contents("S.TXT"), "x");
   EXPECT_EQ(StartStatisticsFile(f, "missing/S.TXT", true, ',', false), kStatsCannotWrite);
   EXPECT_FALSE(f.open);
+}
+
+// A new statistics file started over an earlier one on a disk that fills up at its Nth write or
+// sync (N = 1, 2, ... until it gets through) is reported and leaves the earlier rows whole.
+TEST_F(StatisticsFileTest, ANewFileOntoAFullDiskLeavesTheEarlierRowsWhole) {
+  const std::string earlier = StatisticsHeading(true, ',') + "1,4,6.0000E+00\r\n";
+  bool through = false;
+  for (long n = 1; n < 20 && !through; ++n) {
+    SCOPED_TRACE("write " + std::to_string(n));
+    std::ofstream("S.CSV", std::ios::binary | std::ios::trunc) << earlier;
+    StatisticsFile f;
+    WriteFaults plan{n};
+    int result = 0;
+    {
+      plat::ScopedSyscalls faults(FailingWrites(plan));
+      result = StartStatisticsFile(f, "S.CSV", false, ' ', true);
+    }
+    through = plan.seen < n;
+    EXPECT_EQ(result, through ? 0 : kStatsCannotWrite);
+    EXPECT_EQ(f.open, through);
+    EXPECT_EQ(Contents("S.CSV"), through ? StatisticsHeading(false, ' ') : earlier);
+    EXPECT_FALSE(std::filesystem::exists("S.CSV.new"));
+  }
+  EXPECT_TRUE(through);
 }
 
 // A row that a full disk stops part-way is reported and leaves no part of itself in the file: the

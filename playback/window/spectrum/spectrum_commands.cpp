@@ -202,21 +202,26 @@ void OutputFrequencyData(PlaybackProgram& p, ui::HWND window) {
   // No to the question before an existing file (or the option to append without asking) puts
   // the rows at its end. The file is opened with the share modes every program of the suite
   // honours: a file another window shows or a recorder writes is refused, never cut or added to.
+  // The file is put in place whole: a full disk or a stop part-way leaves the file as it was.
   ExportOutput out;
   if (!(context.overwrite ? out.Create(name) : out.Append(name))) {
     MessageByIdWithText(window, PbString::cannotOpen, name);
     return;
   }
   // The file is text as the program's other text files are: every line ends in CR LF, and rows
-  // added to a file whose last line was left without its end (a full disk, a kill, another
-  // program) start a line of their own, the earlier text kept as it was.
-  if (!context.overwrite) out.Write(LineBreakBeforeAppend(FileByteAt(out.file(), std::int64_t(out.written()) - 1)));
+  // added to a file whose last line was left without its end (another program, an older run)
+  // start a line of their own, the earlier text kept as it was.
+  if (!context.overwrite) out.Write(LineBreakBeforeAppend(out.appendedAfter()));
   const int result = WriteFrequencyFile(s, settings, [&](std::string_view text) {
     WriteTextLines(out, text);
     return !out.failed();
   });
-  if (result != 0 || !out.Flush()) MessageByIdWithText(window, kMsgCannotWrite, name);
-  if (!out.file().close()) MessageByIdWithText(window, kMsgCannotClose, name);
+  if (result != 0 || !out.Flush()) {
+    MessageByIdWithText(window, kMsgCannotWrite, name);
+    out.Discard();
+  } else if (!out.Close()) {
+    MessageByIdWithText(window, kMsgCannotClose, name);
+  }
 }
 
 }  // namespace

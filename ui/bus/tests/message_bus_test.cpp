@@ -373,6 +373,42 @@ TEST_F(MessageBusTest, TheNextStartClearsTheSendingEndpointOfAKilledProcess) {
   }
 }
 
+// The window lists killed processes published (and the one they were putting in place) are
+// removed by the next process that starts with a window; the list of a live process stays. Two
+// are killed, so that at least one slot is not taken again by the next start.
+TEST_F(MessageBusTest, TheNextStartRemovesTheWindowListsOfKilledProcesses) {
+  const std::string lists = plat::RuntimeFolder() + "ui-windows/";
+  const auto slotOf = [&](const std::string& file) {
+    EXPECT_TRUE(kxtest::waitForFile(file));
+    return std::to_string(ProcessSlotOfWindow(static_cast<HWND>(std::stoul(ReadFile(file)))));
+  };
+  const plat::ProcessRef live = kxtest::startChild("bus-deaf", {folder / "live"});
+  const std::string liveSlot = slotOf(folder / "live");
+  // Both live at once, so that they hold two slots.
+  std::vector<plat::ProcessRef> killed;
+  std::vector<std::string> killedSlots;
+  for (const char* name : {"killed1", "killed2"}) {
+    killed.push_back(kxtest::startChild("bus-deaf", {folder / name}));
+    killedSlots.push_back(slotOf(folder / name));
+  }
+  for (std::size_t i = 0; i < killed.size(); ++i) {
+    kxtest::killAndReap(killed[i]);
+    kxtest::writeFile(lists + killedSlots[i] + ".new", "a list cut short");
+    ASSERT_TRUE(std::filesystem::exists(lists + killedSlots[i])) << "a killed process leaves its window list";
+  }
+  const plat::ProcessRef next = kxtest::startChild("bus-deaf", {folder / "next"});
+  const std::string nextSlot = slotOf(folder / "next");
+  for (const std::string& slot : killedSlots) {
+    if (slot == nextSlot) continue;
+    EXPECT_FALSE(std::filesystem::exists(lists + slot)) << "slot " << slot << ": removed by the next start";
+    EXPECT_FALSE(std::filesystem::exists(lists + slot + ".new")) << "slot " << slot;
+  }
+  EXPECT_TRUE(std::filesystem::exists(lists + liveSlot)) << "a live process keeps its list";
+  EXPECT_TRUE(std::filesystem::exists(lists + nextSlot));
+  kxtest::killAndReap(live);
+  kxtest::killAndReap(next);
+}
+
 TEST(WindowDirectoryTest, RoundTripAndEveryTruncationIsRejected) {
   WindowDirectory d;
   d.pid = 7;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -80,6 +81,13 @@ std::string ReadAll(const std::string& path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+std::map<std::string, std::string> Outputs() {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    if (entry.path().filename() != "run.KVR") files[entry.path().filename().string()] = ReadAll(entry.path().string());
+  return files;
 }
 
 std::vector<std::string> CrLfLines(const std::string& text) {

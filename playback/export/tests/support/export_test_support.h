@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,8 @@ void ExpectRangeMarks(const acq::test::ReadDataFile& copy, const std::vector<Exp
                       unsigned rows, unsigned K, std::uint32_t sourceStart);
 
 std::string ReadAll(const std::string& path);
+// The files of the working folder other than the source "run.KVR", with their bytes.
+std::map<std::string, std::string> Outputs();
 template <class T>
 T At(const std::string& bytes, std::size_t offset) {
   T value{};

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -25,6 +26,8 @@
 #include "playback/window/file/save_prompts.h"
 #include "playback/export/convert_driver.h"
 #include "playback/export/export_rows.h"
+#include "platform/syscalls.h"
+#include "playback/file/tests/support/failing_writes.h"
 #include "playback/window/file/save_as_commands.h"
 #include "playback/window/file/saved_view.h"
 #include "playback/window/spectrum/spectrum_dialogs.h"
@@ -1395,6 +1398,87 @@ TEST_F(SpectrumCommands, AFileOpensWithASpectrumOnlyWhenItsHeaderKeepsOneWithIts
       EXPECT_EQ(state().view.frequencyCompression, 1);
       EXPECT_EQ(state().points, 256);
     }
+  }
+}
+
+}  // namespace
+}  // namespace kx::pb::test
+
+namespace kx::pb::test {
+namespace {
+
+// A frequency file written over an earlier one (Yes) or added to it (No, or without a question)
+// on a disk that fills up at its Nth write or sync (N = 1, 2, ... until it gets through): each
+// failure is told and leaves the earlier file byte for byte with nothing beside it; the write
+// that gets through leaves the new file, or the earlier text followed by the new rows.
+
+// The faults of the test below, counted on the writes and syncs of the frequency file only (the
+// window writes other files meanwhile).
+WriteFaults* gFrequencyFaults = nullptr;
+
+bool FrequencyFileFailsNow(int fd) {
+  std::error_code error;
+  const std::string path = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), error).string();
+  if (path.find("KEPT.FRQ") == std::string::npos) return false;
+  return ++gFrequencyFaults->seen == gFrequencyFaults->failAt;
+}
+
+plat::Syscalls FailingFrequencyFileWrites(WriteFaults& plan) {
+  gFrequencyFaults = &plan;
+  plat::Syscalls calls = plat::realSyscalls();
+  calls.write = [](int fd, const void* b, size_t n) -> long {
+    return FrequencyFileFailsNow(fd) ? (errno = ENOSPC, -1) : plat::realSyscalls().write(fd, b, n);
+  };
+  calls.pwrite = [](int fd, const void* b, size_t n, int64_t o) -> long {
+    return FrequencyFileFailsNow(fd) ? (errno = ENOSPC, -1) : plat::realSyscalls().pwrite(fd, b, n, o);
+  };
+  calls.fsync = [](int fd) -> int {
+    return FrequencyFileFailsNow(fd) ? (errno = EIO, -1) : plat::realSyscalls().fsync(fd);
+  };
+  return calls;
+}
+
+TEST_F(SpectrumCommands, AFrequencyFileOntoAFullDiskLeavesTheEarlierFileWhole) {
+  Open();
+  DftOf256();
+  ASSERT_TRUE(SpectrumShown(p()));
+  const auto output = [&](int answer) {
+    if (answer) host.answerBox(answer);
+    host.answerFileDialog("KEPT.FRQ");
+    host.scriptDialog(Script("FRQTYPBOX", {"OK"}));
+    DoMenuCommand(p(), window, kCmdOutputFrqData);
+    Pump();
+  };
+  std::filesystem::remove("KEPT.FRQ");
+  output(0);
+  const std::string rows = FileBytes("KEPT.FRQ");
+  ASSERT_EQ(FrqLines("KEPT.FRQ").size(), 11u + 129u) << LastBox();
+  const std::string earlier = "FILE = EARLIER.KVR\r\nkept text\r\n";
+  const struct {
+    const char* what;
+    std::uint8_t options;  // byte 951
+    int answer;
+    std::string after;  // the file once the write got through
+  } cases[] = {{"Yes, replace", 0x80, ui::IDYES, rows},
+               {"No, append", 0x80, ui::IDNO, earlier + rows},
+               {"append without asking", 0x90, 0, earlier + rows}};
+  for (const auto& c : cases) {
+    bool through = false;
+    for (long n = 1; n < 100 && !through; ++n) {
+      SCOPED_TRACE(std::string(c.what) + ", write " + std::to_string(n));
+      std::ofstream("KEPT.FRQ", std::ios::binary | std::ios::trunc) << earlier;
+      p().parameters.playbackOptions = c.options;
+      WriteFaults plan{n};
+      {
+        plat::ScopedSyscalls faults(FailingFrequencyFileWrites(plan));
+        output(c.answer);
+      }
+      through = plan.seen < n;
+      EXPECT_EQ(FileBytes("KEPT.FRQ"), through ? c.after : earlier);
+      EXPECT_FALSE(std::filesystem::exists("KEPT.FRQ.new"));
+      if (!through) EXPECT_EQ(LastBox().rfind("Cannot ", 0), 0u) << "the user is told: " << LastBox();
+    }
+    EXPECT_TRUE(through);
   }
 }
 

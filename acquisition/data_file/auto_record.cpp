@@ -1,8 +1,9 @@
 // AUTORCRD.INI (see auto_record.h).
-#include "acquisition/startup/auto_record.h"
+#include "acquisition/data_file/auto_record.h"
 
 #include "acquisition/messages/message_boxes.h"
 #include "platform/file.h"
+#include "platform/staged_copy.h"
 
 namespace kx::acq {
 namespace {
@@ -52,24 +53,26 @@ std::optional<std::string> ReadAutoRecordName(const std::string& parameterFilePa
 
 bool WriteAutoRecordFile(const std::string& parameterFilePath, const std::string& dataFileName, ui::HWND owner) {
   const std::string path = AutoRecordPath(parameterFilePath);
-  plat::File file = plat::File::Open(path, plat::FileAccess::ReadWrite, plat::FileShare::Read,
-                                     plat::FileDisposition::OpenAlways);
-  if (!file) {
+  // The new line is put in place whole, so that a reader (the next start, a playback window
+  // following the recordings) finds the earlier name or the new one, never a mix of the two.
+  plat::StagedCopy staged(path);
+  plat::File copy = staged.create();
+  if (!copy) {
     WarnBoxS(owner, StringId::cannotOpen, path);
     return false;
   }
   const std::string line = dataFileName.substr(FolderLength(dataFileName)) + "\r\n";
   plat::DWORD done = 0;
-  if (!file.write(line.data(), static_cast<plat::DWORD>(line.size()), &done) || done != line.size() ||
-      !file.setEnd()) {
+  const bool written = copy.write(line.data(), static_cast<plat::DWORD>(line.size()), &done) && done == line.size();
+  if (!staged.finish(copy, written) || !staged.replace()) {
     WarnBoxS(owner, StringId::cannotWrite, path);
     return false;
   }
-  if (!file.close()) {
-    WarnBoxS(owner, StringId::cannotClose, path);
-    return false;
-  }
   return true;
+}
+
+void RemoveAutoRecordLeftOver(const std::string& parameterFilePath) {
+  plat::StagedCopy::RemoveLeftOver(AutoRecordPath(parameterFilePath));
 }
 
 }  // namespace kx::acq
