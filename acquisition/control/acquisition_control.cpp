@@ -97,6 +97,15 @@ bool RestartEthernetInstrument(ProgramState& s) {
   return s.driver.sukx469(0x33) != 0;
 }
 
+void StoreScanPace(const ProgramState& s, AcquisitionControlBlock& cb) {
+  // Frames per stored scan: the sample-rate divisor (4 when the list divisor stands for 0).
+  const bool toldWithTheList = s.device.groups().toldDivisorWithList();
+  cb.averageCount = ListDivisorStandsForZero(cb, toldWithTheList) ? 4 : std::max<std::uint16_t>(1, s.header.rateDivisor);
+  // A module chain streams at the period its start (command 25) gives it from moduleConfig[0];
+  // nothing else writes that word before a start, and 0 would set the longest period there is.
+  if (IsModuleChain(s.configuredLetter)) cb.moduleConfig[0] = ModuleChainFramePeriodMs(s);
+}
+
 void StartAcquisition(ProgramState& s, bool restartServer) {
   AcquisitionControlBlock& cb = *s.controlBlock();
   const DeviceGroups& g = s.device.groups();
@@ -105,12 +114,10 @@ void StartAcquisition(ProgramState& s, bool restartServer) {
   SetCompressorColumns(s);
   // The USB text-list devices are told the burst divisor of the pair the rate set-up found, the
   // one the header's seconds per scan are worked from; only before any set-up, the floor.
-  const bool toldWithTheList = g.toldDivisorWithList();
   if (g.usbTextList && cb.listDivisor == 0) {
     cb.listDivisor = std::max<std::uint16_t>(1, s.settings.sampleRateDivisor);
   }
-  // Frames per stored scan: the sample-rate divisor (4 when the list divisor stands for 0).
-  cb.averageCount = ListDivisorStandsForZero(cb, toldWithTheList) ? 4 : std::max<std::uint16_t>(1, s.header.rateDivisor);
+  StoreScanPace(s, cb);
   cb.rateWord = s.settings.sampleRateDivisor;
   {
     RingLock lock(s);

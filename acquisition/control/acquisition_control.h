@@ -34,6 +34,10 @@ void ShowDeviceStopError(AcquisitionLinks& state, ui::HWND owner);
 // An Ethernet instrument's start sequence under the ring mutex (the driver's sukx469 with '3'):
 // stop, the channel list with the divisor of the set-up in force, start. True when it failed.
 bool RestartEthernetInstrument(ProgramState& state);
+// The pace the server stores scans at: averageCount (the frames each scan averages) and, for a
+// module chain, the period of its frame rounds in ms (moduleConfig[0]), which together give the
+// header's seconds per scan.
+void StoreScanPace(const ProgramState& state, AcquisitionControlBlock& cb);
 // Fills the scan words and hands the screen buffer to the compressor; with restartServer the
 // producer is restarted (raises the program's exception 5 when it fails).
 void StartAcquisition(ProgramState& state, bool restartServer);

@@ -45,10 +45,20 @@ std::uint32_t UsbBurstDivisorFloor(const DeviceBinding& s, unsigned channels) {
 // family's is at most 128.
 std::uint32_t LargestBurstDivisor(const DeviceGroups& g) { return g.series91x ? 128 : 0xFFFF; }
 
+// A chain of modules makes five frame rounds a second at burst divisor 1.
+constexpr double kModuleChainRoundsPerSecond = 5.0;
+
+std::uint32_t ModuleChainBurstDivisor(const DeviceBinding& s) { return std::max<std::uint16_t>(1, s.settings.sampleRateDivisor); }
+
 }  // namespace
 
 double ModuleChainMaximumRate(const DeviceBinding& s, unsigned channels) {
-  return std::max(1u, channels) * 5.0 / std::max<std::uint16_t>(1, s.settings.sampleRateDivisor);
+  return std::max(1u, channels) * kModuleChainRoundsPerSecond / ModuleChainBurstDivisor(s);
+}
+
+std::uint16_t ModuleChainFramePeriodMs(const DeviceBinding& s) {
+  const double ms = 1000.0 / kModuleChainRoundsPerSecond * ModuleChainBurstDivisor(s);
+  return static_cast<std::uint16_t>(std::min(ms, 65535.0));
 }
 
 bool LineTooSlowForInstrument(const DeviceBinding& s) {

@@ -35,6 +35,10 @@ std::uint16_t MaxUsbBurstDivisor(const DeviceBinding& state);
 // that changes its channels or that divisor takes the maximum from here, so that the rate set-up
 // counts the header's seconds per scan in the chain's own frames.
 double ModuleChainMaximumRate(const DeviceBinding& state, unsigned channels);
+// The period of the chain's frame rounds in milliseconds that this maximum stands for (200 x the
+// burst divisor): the server tells it to the chain's first module as its period register plus
+// one, and stores one scan per `averageCount` rounds.
+std::uint16_t ModuleChainFramePeriodMs(const DeviceBinding& state);
 
 // True when the serial line cannot carry even the slowest stream of a burst family: the
 // smallest burst divisor whose samples the line carries is above the largest the instrument

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "acquisition/commands/command_dispatch.h"
+#include "acquisition/control/acquisition_control.h"
 #include "acquisition/control/channel_configuration.h"
 #include "acquisition/control/rate_setup.h"
 #include "acquisition/control/channel_selection.h"
@@ -347,7 +350,8 @@ TEST_F(ChannelCommands, BurstRateSetsTheRateUp) {
 // and the server stores one of every rate-divisor many (its averaging count): the header's
 // seconds per scan are rate divisor x that divisor / 5 after every road to a rate, however many
 // channels ran before and whatever the line's speed (start-up leaves a maximum from the line).
-// A header whose rate the chain runs keeps its seconds per scan.
+// A header whose rate the chain runs keeps its seconds per scan, and the start tells the chain
+// that pace: a frame round every 200 x that divisor ms, rate-divisor many rounds to a scan.
 TEST_F(ChannelCommands, AModuleChainsHeaderTellsTheTimeOfTheScansItStores) {
   struct Case {
     const char* name;
@@ -363,6 +367,7 @@ TEST_F(ChannelCommands, AModuleChainsHeaderTellsTheTimeOfTheScansItStores) {
       {"the start-up's header", 0, 1, 3, 0.4, 0, "", 0.4},
       {"a header of 4 channels after 1 was selected", 1, 2, 4, 0.8, 0, "", 0.8},
       {"a header of 1 channel after 8 were selected", 8, 1, 1, 2.0, 0, "", 2.0},
+      {"the largest burst divisor", 0, 128, 2, 25.6, 0, "", 25.6},
       // 9600 / (300 x 16) gives the divisor 2; the header's 0.4 s then run at rate divisor 1.
       {"Maximum Sample Rate after the header", 0, 1, 2, 0.4, kCmdMaximumSampleRate,
        Script("MAXRATEBOX", {Type(kMaxRateEdit, "300"), "OK"}), 0.4},
@@ -393,6 +398,13 @@ TEST_F(ChannelCommands, AModuleChainsHeaderTellsTheTimeOfTheScansItStores) {
     EXPECT_NEAR(s().header.sampleInterval, s().header.rateDivisor * s().settings.sampleRateDivisor / 5.0, 1e-12)
         << "rate divisor " << s().header.rateDivisor << ", Maximum Sample Rate divisor " << s().settings.sampleRateDivisor;
     EXPECT_NEAR(s().header.sampleInterval, c.expected, 1e-12);
+    // What the start hands the server: the chain's round period and the rounds each scan
+    // averages, whose product is the time of one stored scan.
+    auto cb = std::make_unique<AcquisitionControlBlock>();
+    StoreScanPace(s(), *cb);
+    EXPECT_EQ(cb->averageCount, s().header.rateDivisor);
+    EXPECT_NEAR(s().header.sampleInterval, cb->moduleConfig[0] / 1000.0 * cb->averageCount, 1e-12)
+        << "the chain was told a round every " << cb->moduleConfig[0] << " ms";
     EXPECT_TRUE(messages.newTexts().empty()) << ::testing::PrintToString(messages.texts());
   }
 }

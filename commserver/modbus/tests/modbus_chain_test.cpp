@@ -207,6 +207,34 @@ TEST(ModbusCommands, AWriteWithoutEchoLeavesTheCommandUndone) {
   EXPECT_EQ(rig.view().commandByte, 29);
 }
 
+// The chain makes one frame round per period moduleConfig[0] (ms) gives it at the start, and the
+// server stores one scan per averageCount rounds: the scans stored over a span of the chain's time
+// are that span over period x averaging, for the periods the program asks for (200 ms at burst
+// divisor 1 up to 128) and averaging counts from 1 on.
+TEST(ModbusChainStream, ScansStoredFollowThePeriodTheChainWasToldAndTheAveraging) {
+  struct Case {
+    uint16_t periodMs;
+    uint16_t averaging;
+    uint32_t spanMs;
+  };
+  const Case cases[] = {{200, 1, 60000}, {200, 5, 60000}, {400, 3, 60000}, {25600, 1, 256000}, {1000, 2, 60000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.periodMs << " ms, averaging " << c.averaging);
+    ChainRig rig;
+    ASSERT_TRUE(rig.modbus.setUp(rig.view(), rig.decoder.modbus()));
+    rig.view().scanChannels = 3;
+    rig.view().moduleConfig[0] = c.periodMs;
+    rig.view().averageCount = c.averaging;
+    rig.enable(0, 0x05);  // channels 0, 2
+    rig.enable(1, 0x80);  // channel 7
+    ASSERT_TRUE(rig.command(kModbusPlan));
+    EXPECT_EQ(rig.chain.reg(0, 0x4040), c.periodMs - 1) << "the period register of the leading module";
+    rig.feed(rig.link.take());
+    for (uint32_t t = 0; t < c.spanMs; t += 100) rig.stream(100);
+    EXPECT_EQ(rig.view().writeIndex, 3 * (c.spanMs / (c.periodMs * c.averaging)));
+  }
+}
+
 // The chain streams modules 1 and 3; their readings linearised through the tables.
 struct StreamingRig : ChainRig {
   StreamingRig() {
