@@ -23,7 +23,9 @@ struct Registry {
   std::mutex lock;
   std::map<std::string, WNDCLASS> classes;  // by lower-case name
   std::map<HWND, WindowPtr> windows;
-  std::vector<HWND> order;  // creation order
+  // Creation order; the records themselves, so that a walk over all windows (several at every
+  // pass of the message loop) looks nothing up.
+  std::vector<WindowPtr> order;
   uint32_t nextCounter = 1;
 };
 
@@ -81,9 +83,7 @@ WindowPtr FindWindowRecord(HWND hwnd) {
 std::vector<WindowPtr> AllWindowRecords() {
   auto& r = Reg();
   std::lock_guard guard(r.lock);
-  std::vector<WindowPtr> out;
-  for (HWND h : r.order) out.push_back(r.windows[h]);
-  return out;
+  return r.order;
 }
 
 HWND AllocateWindowHandle() {
@@ -151,7 +151,7 @@ HWND CreateWindowEx(DWORD exStyle, const std::string& className, const std::stri
     auto& r = Reg();
     std::lock_guard guard(r.lock);
     r.windows[w->hwnd] = w;
-    r.order.push_back(w->hwnd);
+    r.order.push_back(w);
   }
   if (w->menu) AttachMenuToWindow(w->menu, w->hwnd);
   PublishIfTopLevel(*w);
@@ -216,7 +216,7 @@ void RemoveTree(HWND hwnd) {
     auto& r = Reg();
     std::lock_guard guard(r.lock);
     r.windows.erase(hwnd);
-    r.order.erase(std::remove(r.order.begin(), r.order.end(), hwnd), r.order.end());
+    std::erase_if(r.order, [hwnd](const WindowPtr& p) { return p->hwnd == hwnd; });
   }
   if (w) PublishIfTopLevel(*w);
 }
