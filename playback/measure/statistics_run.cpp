@@ -5,7 +5,7 @@ namespace kx::pb {
 
 StatisticsResult ChannelStatistics(OpenFileState& file, SampleBlockBuffer& buffer, unsigned channel,
                                    const StatisticsView& view) {
-  const StatisticsRange range = RangeBetween(file, view.cursorSample, view.markerSample, view.compression);
+  const StatisticsRange range = RangeBetween(file, view.cursorSample, view.markerSample, view.compression, channel);
   const ChannelRecord record = file.record(channel);
   return ComputeStatistics(AccumulateChannel(file, buffer, channel, range), record.calSlope, record.calIntercept,
                            file.sampleInterval(), range.firstScan, view.milliseconds);
