@@ -15,7 +15,6 @@
 #include "playback/print/printer_errors.h"
 #include "playback/window/file/print_commands.h"
 #include "playback/window/program/view_calls.h"
-#include "playback/window/search/mark_commands.h"
 #include "ui/draw/print_job.h"
 
 namespace kx::pb::card::test {
@@ -23,17 +22,9 @@ namespace {
 
 class CardPrint : public CardWindowRig {
  protected:
-  // The cursor time of the status line ("C: " and the date and time) with the cursor on `scan`.
   std::string CursorTimeShownAt(std::int64_t scan) {
     GoToSyncPosition(p(), window, scan);
-    p().file.view.timeReadout = 0;
-    const std::string line = StatusLineFor(p());
-    const std::size_t at = line.find("C: ");
-    const std::size_t perDivision = line.find(" T: ", at);
-    if (at == std::string::npos || perDivision == std::string::npos) return line;
-    std::string shown = line.substr(at, perDivision - at);
-    shown.erase(shown.find_last_not_of(' ') + 1);
-    return shown;
+    return CursorTimeShown();
   }
 };
 
