@@ -9,7 +9,7 @@
 namespace kx::pb {
 
 StatisticsRange RangeBetween(const OpenFileState& file, std::int64_t cursorSample, std::int64_t markerSample,
-                             std::int32_t compression) {
+                             std::int32_t compression, unsigned channel) {
   StatisticsRange r;
   const std::int64_t H = static_cast<std::int64_t>(file.dataStart);
   const std::int64_t scan = static_cast<std::int64_t>(file.scanBytes);
@@ -19,8 +19,12 @@ StatisticsRange RangeBetween(const OpenFileState& file, std::int64_t cursorSampl
   const std::int64_t start = H + columns.first * scan;
   std::int64_t end = H + (columns.last + 1) * scan;
   if (start >= dataEnd) return r;
-  // A range past the end of the data ends at its last whole scan.
-  if (end > dataEnd) end -= ((end - dataEnd + scan - 1) / scan) * scan;
+  // A range past the end of the data ends at its last whole scan, or after the partial scan the
+  // data end inside when that scan holds this channel's sample.
+  if (end > dataEnd) {
+    end -= ((end - dataEnd + scan - 1) / scan) * scan;
+    if (end != dataEnd && end + 2 * static_cast<std::int64_t>(channel) < dataEnd) end += scan;
+  }
   r.firstScan = columns.first;
   r.points = static_cast<std::uint64_t>(end > start ? (end - start) / scan : 0);
   return r;

@@ -19,8 +19,9 @@ struct StatisticsRange {
 
 // The scans from the cursor's display column to the marker's, both included, clipped to the data
 // (sample offsets are scan x N + channel position; `compression` is scans per display column).
+// A partial last scan counts when it holds the sample of channel position `channel`.
 StatisticsRange RangeBetween(const OpenFileState& file, std::int64_t cursorSample, std::int64_t markerSample,
-                             std::int32_t compression);
+                             std::int32_t compression, unsigned channel);
 
 struct ChannelSums {
   std::uint64_t n = 0;

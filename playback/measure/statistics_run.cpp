@@ -1,14 +1,24 @@
 // A channel's statistics with its calibration, and the all-channels run.
 #include "playback/measure/statistics_run.h"
 
+#include <algorithm>
+
 namespace kx::pb {
 
 StatisticsResult ChannelStatistics(OpenFileState& file, SampleBlockBuffer& buffer, unsigned channel,
                                    const StatisticsView& view) {
-  const StatisticsRange range = RangeBetween(file, view.cursorSample, view.markerSample, view.compression);
+  const StatisticsRange range = RangeBetween(file, view.cursorSample, view.markerSample, view.compression, channel);
   const ChannelRecord record = file.record(channel);
-  return ComputeStatistics(AccumulateChannel(file, buffer, channel, range), record.calSlope, record.calIntercept,
-                           file.sampleInterval(), range.firstScan, view.milliseconds);
+  StatisticsResult r = ComputeStatistics(AccumulateChannel(file, buffer, channel, range), record.calSlope,
+                                         record.calIntercept, file.sampleInterval(), range.firstScan, view.milliseconds);
+  // The first and last points' times from the recording's start: the scans of a wrapping ring's
+  // older part lie before it, however the range runs over the write position.
+  const FileEdition& edition = EditionOf(file);
+  const std::int64_t last = range.firstScan + static_cast<std::int64_t>(std::max<std::uint64_t>(range.points, 1)) - 1;
+  const double perScan = file.sampleInterval() * (view.milliseconds ? 1000.0 : 1.0);
+  r.startTime = static_cast<double>(edition.ScansAfterStart(file, range.firstScan)) * perScan;
+  r.endTime = static_cast<double>(edition.ScansAfterStart(file, last)) * perScan;
+  return r;
 }
 
 StatisticsLabels ChannelLabels(const OpenFileState& file, unsigned channel, StatisticsLabels labels) {

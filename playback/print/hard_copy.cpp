@@ -80,11 +80,12 @@ void TimeAxisSign(PageState& s, int y) {
 void TimeLabels(PageState& s, int y, unsigned align = ui::TA_TOP | ui::TA_LEFT) {
   const int n = std::max(s.job.layout.channelsPerScan, 1);
   const std::int64_t elapsed = s.words * std::max<std::int64_t>(s.job.compression, 1);
-  const std::int64_t word = s.job.startWord + elapsed;
+  const std::int64_t scan = (s.job.startWord + elapsed) / n;
+  const std::int64_t fromStart = s.job.scansAfterStart ? s.job.scansAfterStart(scan) : scan;
   s.dc.selectFont(s.smallFont);
   const unsigned saved = s.dc.setTextAlign(align);
   if (s.job.layout.leftBar)
-    s.dc.textOut(0, y, HardCopyTimeLabel(double(word / n * n) * s.job.timePerWord, s.leftDecimals, s.job.minutes));
+    s.dc.textOut(0, y, HardCopyTimeLabel(double(fromStart * n) * s.job.timePerWord, s.leftDecimals, s.job.minutes));
   if (s.job.layout.rightBar)
     s.dc.textOut(s.g.leftMargin + s.g.traceWidth, y,
                  HardCopyTimeLabel(double(elapsed) * s.job.timePerWord, s.rightDecimals, s.job.minutes));

@@ -40,6 +40,10 @@ struct HardCopyJob {
   // Time of one sample word as the labels show it: seconds, or milliseconds when the display
   // shows them and not minutes.
   double timePerWord = 0;
+  // Where scan `scan` lies in the recording, in scans after the scan its start time belongs to:
+  // the left bar's time from the start. A wrapping ring's older part lies before that scan
+  // (negative). None: the scan itself.
+  std::function<std::int64_t(std::int64_t scan)> scansAfterStart;
   int timeDecimals = 3;
   bool minutes = false;     // the display's minutes format
   bool grid = false;

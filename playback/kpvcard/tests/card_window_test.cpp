@@ -47,15 +47,6 @@ class CardWindow : public CardWindowRig {
   // A recording in state 0x40 whose header says `written` scans of the 400 in the file.
   static void WriteGrowing(std::uint32_t written) { Write({.state = 0x40, .dataBytes = 0u, .writePosition = written}); }
   std::uint64_t ScansShown() { return p().file.totalScans(); }
-  // The cursor time of the status line ("C: " and the date and time).
-  std::string CursorTimeShown() {
-    p().file.view.timeReadout = 0;
-    const std::string line = StatusLineFor(p());
-    const std::size_t at = line.find("C: ");
-    const std::size_t perDivision = line.find(" T: ", at);
-    if (at == std::string::npos || perDivision == std::string::npos) return line;
-    return line.substr(at, perDivision - at);
-  }
   ui::LRESULT Alarm(ui::WPARAM wParam, ui::LPARAM lParam) {
     const ui::LRESULT r = ui::SendMessage(window, ui::RegisterWindowMessage(kAlarmMessageName), wParam, lParam);
     Pump();

@@ -58,7 +58,7 @@ TEST_F(StatisticsTest, RangeCoversWholeColumnsFromCursorToMarkerClippedToTheData
       {40, 30, 1, 0, 0},   // cursor and marker beyond the data: nothing
   };
   for (const Case& c : cases) {
-    const StatisticsRange r = RangeBetween(file, c.cursor, c.marker, c.compression);
+    const StatisticsRange r = RangeBetween(file, c.cursor, c.marker, c.compression, 1);
     EXPECT_EQ(r.points, c.points) << c.cursor << " " << c.marker;
     if (c.points) {
       EXPECT_EQ(r.firstScan, c.first) << c.cursor << " " << c.marker;
@@ -92,6 +92,65 @@ TEST_F(StatisticsTest, TheRangeReachesTheMarkersScanOnEitherSideOfTheCursor) {
         EXPECT_DOUBLE_EQ(r.endTime, last * 0.25);
       }
     }
+  }
+}
+
+// A finished file whose data end inside its last scan: a range that runs to the end takes each
+// channel's samples as far as the file holds them, so the channels the partial scan reaches count
+// it and the others end with the last whole scan. Checked against a plain computation over the
+// channel's samples in the file from the first scan of the range.
+TEST_F(StatisticsTest, APartialLastScanCountsForTheChannelsItHolds) {
+  constexpr unsigned kChannels = 3;
+  constexpr std::int64_t kWholeScans = 10;
+  const auto count = [](std::int64_t scan, unsigned channel) { return int(scan * 10 + channel) - 50; };
+  struct Case {
+    unsigned extraWords;  // the samples of the partial scan
+    std::int64_t cursorScan, markerScan;
+    std::int32_t compression;
+  } const cases[] = {
+      {1, 2, 100, 1},  // the marker beyond the data
+      {2, 100, 2, 1},  // the cursor after the marker
+      {2, 0, 9, 4},    // the marker's column (scans 8 to 11) runs past the end
+      {1, 9, 9, 3},    // one column (scans 9 to 11)
+      {2, 10, 10, 1},  // the partial scan alone
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.channels = kChannels;
+    f.sampleInterval = 0.5;
+    for (std::int64_t s = 0; s <= kWholeScans; ++s)
+      for (unsigned ch = 0; ch < kChannels && (s < kWholeScans || ch < c.extraWords); ++ch)
+        f.samples.push_back(static_cast<std::int16_t>(count(s, ch) * 4));
+    WriteFixture("partial.KVR", f);
+    file = OpenFileState{};
+    block.invalidate();
+    ASSERT_EQ(OpenFileLayer(file, "partial.KVR"), 0);
+    ASSERT_EQ(file.totalScans(), std::uint64_t(kWholeScans));
+    StatisticsView view;
+    view.cursorSample = c.cursorScan * kChannels;
+    view.markerSample = c.markerScan * kChannels;
+    view.compression = c.compression;
+    const std::int64_t first = std::min(c.cursorScan, c.markerScan) / c.compression * c.compression;
+    for (unsigned ch = 0; ch < kChannels; ++ch) {
+      SCOPED_TRACE(testing::Message() << c.extraWords << " words of the partial scan, cursor " << c.cursorScan
+                                      << ", marker " << c.markerScan << ", compression " << c.compression
+                                      << ", channel " << ch);
+      const double a = file.record(ch).calSlope, b = file.record(ch).calIntercept;
+      // The channel's samples the file holds from the first scan on.
+      std::vector<double> values;
+      for (std::int64_t s = first; s * kChannels + ch < std::int64_t(f.samples.size()); ++s)
+        values.push_back(a * count(s, ch) + b);
+      const StatisticsResult r = ChannelStatistics(file, block, ch, view);
+      ASSERT_EQ(r.points, values.size());
+      if (values.empty()) continue;  // the partial scan alone, without this channel's sample
+      double sum = 0;
+      for (double v : values) sum += v;
+      EXPECT_NEAR(r.mean, sum / double(values.size()), 1e-9);
+      EXPECT_DOUBLE_EQ(r.minimum, std::min(values.front(), values.back()));
+      EXPECT_DOUBLE_EQ(r.maximum, std::max(values.front(), values.back()));
+      EXPECT_DOUBLE_EQ(r.endTime, double(first + std::int64_t(values.size()) - 1) * 0.5);
+    }
+    CloseFileLayer(file);
   }
 }
 

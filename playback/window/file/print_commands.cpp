@@ -329,6 +329,7 @@ HardCopyJob BuildHardCopyJob(PlaybackProgram& p) {
   job.minutes = (options & 0x10) != 0;
   job.timePerWord = p.file.sampleInterval() / n * (TimesFromStartInMilliseconds(options) ? 1000 : 1);
   job.timeDecimals = p.timeFromStartDecimals;
+  job.scansAfterStart = [&file = p.file](std::int64_t scan) { return EditionOf(file).ScansAfterStart(file, scan); };
   job.grid = d.grid.grid;
   job.marksShown = d.marksShown;
   const std::int64_t firstScan = range.first;

@@ -6,6 +6,7 @@
 #include "playback/window/program/command_ids.h"
 #include "playback/window/program/commands.h"
 #include "playback/window/program/view_calls.h"
+#include "playback/window/search/mark_commands.h"
 #include "ui/window/window.h"
 
 namespace kx::pb::card::test {
@@ -61,6 +62,15 @@ std::vector<std::int16_t> CardWindowRig::ScanWords(std::int64_t sample) {
   std::vector<std::int16_t> words;
   for (unsigned ch = 0; ch < kN; ++ch) words.push_back(SampleWordAt(p().file, p().buffer, sample + ch));
   return words;
+}
+
+std::string CardWindowRig::CursorTimeShown() {
+  p().file.view.timeReadout = 0;
+  const std::string line = StatusLineFor(p());
+  const std::size_t at = line.find("C: ");
+  const std::size_t perDivision = line.find(" T: ", at);
+  if (at == std::string::npos || perDivision == std::string::npos) return line;
+  return line.substr(at, perDivision - at);
 }
 
 }  // namespace kx::pb::card::test

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "playback/card/tests/support/card_fixture.h"
@@ -45,6 +46,8 @@ class CardWindowRig : public kx::pb::test::WindowRig {
   void SetMarkerThenCursor(std::int64_t marker, std::int64_t cursor);
   // The kN words the window reads from sample word `sample` on (one scan).
   std::vector<std::int16_t> ScanWords(std::int64_t sample);
+  // The cursor time of the status line ("C: " and the date and time).
+  std::string CursorTimeShown();
 };
 
 }  // namespace kx::pb::card::test
