@@ -41,7 +41,8 @@ class StagedCopy {
   const std::string& target() const { return target_; }
 
   // The whole of it for contents at hand: `count` bytes put in place of the file `path` names
-  // (write, then replace); false with the error, the file then as it was.
+  // (write, then replace); false with the error, the file then as it was. Where the folder
+  // refuses the copy but the file may be written, the file is written in place.
   static bool WriteWhole(const std::string& path, const void* bytes, std::size_t count);
 
   // Removes the copy a replace of `path` left when its program was stopped before the rename; a

@@ -151,8 +151,7 @@ bool StagedCopy::finish(File& copy, bool filled) {
 }
 
 bool StagedCopy::WriteWhole(const std::string& path, const void* bytes, std::size_t count) {
-  StagedCopy copy(path);
-  return copy.write([&](File& f) {
+  const auto fill = [&](File& f) {
     const auto* p = static_cast<const char*>(bytes);
     for (std::size_t left = count; left > 0;) {
       const auto piece = static_cast<DWORD>(std::min<std::size_t>(left, 1u << 30));
@@ -162,7 +161,16 @@ bool StagedCopy::WriteWhole(const std::string& path, const void* bytes, std::siz
       left -= done;
     }
     return true;
-  }) && copy.replace();
+  };
+  StagedCopy copy(path);
+  if (copy.write(fill)) return copy.replace();
+  // A folder may refuse the copy's new name while the file in it may be written (the rights on
+  // the folder and on the file differ): the file is then written in place, the only way left.
+  if (GetLastError() != ERROR_ACCESS_DENIED || !IsRegularFile(copy.target())) return false;
+  File inPlace = File::Open(copy.target(), FileAccess::Write, FileShare::None, FileDisposition::CreateAlways);
+  if (!inPlace) return false;
+  const bool written = fill(inPlace) && inPlace.flush();
+  return inPlace.close() && written;
 }
 
 bool StagedCopy::replace() {

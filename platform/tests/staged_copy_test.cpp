@@ -2,7 +2,9 @@
 // its own copy in place, and a reader's clean-up removes it, also when the file and its copy may
 // only be written by their owner.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +12,7 @@
 #include <string>
 
 #include "platform/staged_copy.h"
+#include "platform/syscalls.h"
 #include "platform/tests/support/child_process.h"
 
 namespace plat {
@@ -81,6 +84,30 @@ TEST(StagedCopyTarget, APipeOrAFolderIsRefusedAndLeftAsItWas) {
     EXPECT_EQ(fs::symlink_status(path).type(), before);
     EXPECT_FALSE(fs::exists(path + ".new"));
   }
+}
+
+// A folder that refuses new names while its file may be written (the rights on the folder and
+// on the file differ): a whole write still replaces the file's contents, in place, and leaves
+// nothing beside it; a file that does not exist there yet is refused.
+TEST(StagedCopyTarget, AFolderThatRefusesNewNamesHasItsFileWrittenInPlace) {
+  kxtest::TempFolder folder;
+  const std::string file = folder / "stats.TXT", absent = folder / "absent.TXT";
+  Put(file, "earlier rows, longer than the new text", 0644);
+  Syscalls table = realSyscalls();
+  table.open = [](const char* path, int flags, unsigned mode) {
+    if ((flags & O_CREAT) != 0 && ::access(path, F_OK) != 0) {
+      errno = EACCES;
+      return -1;
+    }
+    return realSyscalls().open(path, flags, mode);
+  };
+  const ScopedSyscalls locked(table);
+  const std::string text = "heading\r\n";
+  EXPECT_TRUE(StagedCopy::WriteWhole(file, text.data(), text.size()));
+  EXPECT_EQ(Text(file), text);
+  EXPECT_FALSE(StagedCopy::WriteWhole(absent, text.data(), text.size()));
+  EXPECT_FALSE(fs::exists(absent));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1) << "nothing beside the file";
 }
 
 }  // namespace

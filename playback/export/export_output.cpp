@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "platform/last_error.h"
+
 namespace kx::pb {
 
 bool ExportOutput::Create(const std::string& path) {
@@ -14,7 +16,18 @@ bool ExportOutput::Create(const std::string& path) {
     failed_ = true;
     return false;
   }
-  return Stage(path);
+  if (Stage(path)) return true;
+  if (!FolderRefusesCopy(path)) return false;
+  file_ = plat::File::Open(path, plat::FileAccess::ReadWrite, plat::FileShare::None, plat::FileDisposition::CreateAlways);
+  failed_ = !file_.isOpen();
+  return !failed_;
+}
+
+bool ExportOutput::FolderRefusesCopy(const std::string& path) {
+  // The folder may refuse a new name while the file in it may still be written (the user's
+  // rights on the folder and on the file differ): the file is then written in place, as the only
+  // way the export can be made.
+  return plat::GetLastError() == plat::ERROR_ACCESS_DENIED && plat::IsRegularFile(path);
 }
 
 bool ExportOutput::Stage(const std::string& path) {
@@ -22,7 +35,11 @@ bool ExportOutput::Stage(const std::string& path) {
   staged_ = std::make_unique<plat::StagedCopy>(path);
   file_ = staged_->create();
   failed_ = !file_.isOpen();
-  if (failed_) staged_.reset();
+  if (failed_) {
+    const plat::DWORD error = plat::GetLastError();
+    staged_.reset();
+    plat::SetLastError(error);
+  }
   used_ = 0;
   written_ = 0;
   return !failed_;
@@ -34,10 +51,11 @@ bool ExportOutput::Append(const std::string& path) {
   plat::File earlier =
       plat::File::Open(path, plat::FileAccess::ReadWrite, plat::FileShare::None, plat::FileDisposition::OpenExisting);
   appendedAfter_ = -1;
-  if (!earlier || !Stage(path)) {
+  if (!earlier) {
     failed_ = true;
     return false;
   }
+  if (!Stage(path)) return FolderRefusesCopy(path) && AppendInPlace(std::move(earlier));
   std::vector<std::uint8_t> piece(buffer_.size());
   for (;;) {
     plat::DWORD done = 0;
@@ -80,6 +98,22 @@ bool ExportOutput::WriteAt(std::uint64_t offset, const void* bytes, std::size_t 
   WriteThrough(bytes, count);
   written_ = before;
   return !failed_;
+}
+
+bool ExportOutput::AppendInPlace(plat::File earlier) {
+  const std::int64_t size = earlier.size();
+  std::uint8_t last = 0;
+  plat::DWORD done = 0;
+  if (size < 0 || (size > 0 && (earlier.seek(size - 1, plat::SeekFrom::Begin) < 0 || !earlier.read(&last, 1, &done) || done != 1)) ||
+      earlier.seek(0, plat::SeekFrom::End) < 0) {
+    failed_ = true;
+    return false;
+  }
+  if (size > 0) appendedAfter_ = last;
+  file_ = std::move(earlier);
+  written_ = static_cast<std::uint64_t>(size);
+  failed_ = false;
+  return true;
 }
 
 bool ExportOutput::Seal() {

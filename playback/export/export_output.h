@@ -1,7 +1,8 @@
 // The output file of an export: written through a 64 KB buffer, with the first failure remembered
 // so that a writer can check once per row. A new output is written into a staged copy beside the
 // file and put in its place by Close only when it is whole, so that a failed or stopped export
-// leaves the file the user had (or none) and never a half file that looks like a whole one.
+// leaves the file the user had (or none) and never a half file that looks like a whole one. Only
+// where the folder refuses the copy but the file may be written is the file written in place.
 #pragma once
 
 #include <cstdint>
@@ -73,6 +74,9 @@ class ExportOutput {
 
  private:
   bool Stage(const std::string& path);  // starts the new file in a staged copy
+  // After a Stage that failed: whether the folder refused the copy while `path` is a file.
+  static bool FolderRefusesCopy(const std::string& path);
+  bool AppendInPlace(plat::File earlier);  // appends to the open file itself
   void WriteThrough(const void* bytes, std::size_t count);
 
   plat::File file_;

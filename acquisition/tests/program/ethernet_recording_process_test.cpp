@@ -178,6 +178,37 @@ INSTANTIATE_TEST_SUITE_P(WaysAway, EthernetLostLink,
                                            LostLinkCase{"FallsSilentT0", "608", ':', true}),
                          [](const ::testing::TestParamInfo<LostLinkCase>& info) { return info.param.name; });
 
+// A healthy instrument scanning slower than the silence limit (a scan every 4 s against a limit
+// of 3 s) sends nothing between its scans: it is not taken as lost, the device is not restarted
+// and its scans keep coming on the first connection. Both Ethernet families.
+class EthernetSlowScan : public EthernetRecording, public ::testing::WithParamInterface<LostLinkCase> {
+ protected:
+  EthernetSlowScan() : EthernetRecording(GetParam().code, GetParam().family) {}
+};
+
+TEST_P(EthernetSlowScan, ASlowInstrumentIsNotTakenAsLost) {
+  test::InstrumentSetup setup;
+  setup.sampleInterval = 4.0;
+  ASSERT_NO_FATAL_FAILURE(prepare(0, setup));
+  ASSERT_NO_FATAL_FAILURE(startProgram());
+  driver_ = plat::Library::Load(system_ + "KX" + code_ + "NT.so");
+  ASSERT_TRUE(driver_);
+  auto setThreshSec = reinterpret_cast<std::uint32_t (*)(std::uint32_t)>(driver_.GetProcAddress("setThreshSec"));
+  ASSERT_NE(setThreshSec, nullptr);
+  setThreshSec(0x00030003);
+  const std::uint32_t channels = cb().scanChannels;
+  ASSERT_GT(channels, 0u);
+  ASSERT_TRUE(advances(3 * channels)) << "three scans come: " << Record();
+  EXPECT_FALSE(said("Device quit")) << Record();
+  EXPECT_EQ(cb().deviceLost, 0);
+  EXPECT_EQ(instrument_.connectionsAccepted(), 1) << "the device was not restarted";
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, EthernetSlowScan,
+                         ::testing::Values(LostLinkCase{"Series91x", "654", 'G', false},
+                                           LostLinkCase{"T0", "622", ':', false}),
+                         [](const ::testing::TestParamInfo<LostLinkCase>& info) { return info.param.name; });
+
 // The program killed while it records on the Ethernet road and started again once its helpers
 // (scan helper, disk writer, compressor) have ended by themselves: the new start connects to the instrument, recovers the file and records on into it. The file holds the
 // scans of both recordings with a start entry for each, the second where the recovered samples
