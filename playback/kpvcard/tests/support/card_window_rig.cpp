@@ -64,6 +64,19 @@ std::vector<std::int16_t> CardWindowRig::ScanWords(std::int64_t sample) {
   return words;
 }
 
+const std::vector<CardCase<CursorAndMarker>>& CursorAndMarkerCases() {
+  static const std::vector<CardCase<CursorAndMarker>> cases = {
+      {"a finished recording", {.state = 0x00, .writePosition = 400}, {100, 250}},
+      {"a growing recording", {.state = 0x40, .dataBytes = 0u, .writePosition = 400}, {250, 100}},
+      {"a wrapping ring's older part", {.state = 0x80, .writePosition = 200}, {210, 395}},
+      {"a wrapping ring, cursor after the write position", {.state = 0x80, .writePosition = 200}, {330, 120}},
+      {"a wrapping ring, marker after the write position", {.state = 0x80, .writePosition = 200}, {120, 330}},
+      {"a ring wrapping from its first scan", {.state = 0x80, .writePosition = 0}, {40, 250}},
+      {"a complete circular recording", {.state = 0xC0, .writePosition = 300}, {260, 20}},
+  };
+  return cases;
+}
+
 std::string CardWindowRig::CursorTimeShown() {
   p().file.view.timeReadout = 0;
   const std::string line = StatusLineFor(p());

@@ -32,6 +32,14 @@ struct CardCase {
   T expected;
 };
 
+// A cursor and a time marker placed on two scans.
+struct CursorAndMarker {
+  std::int64_t cursor, marker;
+};
+// Recordings in every state with the cursor and the marker on two scans each, both ways round
+// and on either side of a wrapping ring's write position (400 scans a recording).
+const std::vector<CardCase<CursorAndMarker>>& CursorAndMarkerCases();
+
 class CardWindowRig : public kx::pb::test::WindowRig {
  protected:
   void SetUp() override;
