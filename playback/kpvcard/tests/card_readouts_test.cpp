@@ -16,19 +16,8 @@
 namespace kx::pb::card::test {
 namespace {
 
-constexpr std::int64_t kStart = 1600000000;  // the rig's start time
-
 class CardReadouts : public CardWindowRig {
  protected:
-  // Seconds after the start time of the cursor time shown on `scan`.
-  std::int64_t ShownSecondsAt(std::int64_t scan) {
-    GoToSyncPosition(p(), window, scan);
-    const std::string shown = CursorTimeShown();
-    for (std::int64_t s = -1000; s <= 1000; ++s)
-      if (shown.rfind("C: " + FormatDateTime(static_cast<std::uint32_t>(kStart + s)), 0) == 0) return s;
-    ADD_FAILURE() << "cursor time " << shown;
-    return 0;
-  }
   // The number in the status-line field of 11 characters at `column`.
   double FieldAt(int column) {
     const std::string line = StatusLineFor(p());

@@ -1,8 +1,11 @@
 // The card program's window rig.
 #include "playback/kpvcard/tests/support/card_window_rig.h"
 
+#include <gtest/gtest.h>
+
 #include "playback/file/sample_reader.h"
 #include "playback/kpvcard/card_program.h"
+#include "playback/marks/readout_text.h"
 #include "playback/window/program/command_ids.h"
 #include "playback/window/program/commands.h"
 #include "playback/window/program/view_calls.h"
@@ -84,6 +87,15 @@ std::string CardWindowRig::CursorTimeShown() {
   const std::size_t perDivision = line.find(" T: ", at);
   if (at == std::string::npos || perDivision == std::string::npos) return line;
   return line.substr(at, perDivision - at);
+}
+
+std::int64_t CardWindowRig::ShownSecondsAt(std::int64_t scan) {
+  GoToSyncPosition(p(), window, scan);
+  const std::string shown = CursorTimeShown();
+  for (std::int64_t s = -1000; s <= 1000; ++s)
+    if (shown.rfind("C: " + FormatDateTime(static_cast<std::uint32_t>(kStartTime + s)), 0) == 0) return s;
+  ADD_FAILURE() << "cursor time " << shown;
+  return 0;
 }
 
 }  // namespace kx::pb::card::test

@@ -14,6 +14,7 @@ namespace kx::pb::card::test {
 
 inline constexpr unsigned kN = 4;
 inline constexpr std::uint64_t kScanBytes = 2 * kN;
+inline constexpr std::int64_t kStartTime = 1600000000;  // of every recording written here
 
 struct CardRecording {
   std::uint8_t state = 0x00;
@@ -56,6 +57,8 @@ class CardWindowRig : public kx::pb::test::WindowRig {
   std::vector<std::int16_t> ScanWords(std::int64_t sample);
   // The cursor time of the status line ("C: " and the date and time).
   std::string CursorTimeShown();
+  // The cursor time shown with the cursor put on `scan`, in seconds after the recording's start.
+  std::int64_t ShownSecondsAt(std::int64_t scan);
 };
 
 }  // namespace kx::pb::card::test
