@@ -124,10 +124,7 @@ TEST_F(CardDacWindow, TheStartingTimeIsTheTimeTheCursorShowsOnTheFirstScanPlayed
   for (const double interval : {1.0, 2.0}) {
     for (const auto& c : CursorAndMarkerCases()) {
       SCOPED_TRACE(testing::Message() << c.what << ", " << interval << " s a scan");
-      CardRecording r = c.recording;
-      r.interval = interval;
-      Write(r);
-      Open({"-D" + library});
+      OpenAtInterval(c.recording, interval, {"-D" + library});
       const std::int64_t first = std::min(c.expected.cursor, c.expected.marker);
       const std::int64_t shown = ShownSecondsAt(first);
       SetMarkerThenCursor(c.expected.marker, c.expected.cursor);

@@ -58,10 +58,7 @@ TEST_F(CardPrint, TheLeftTimeBarPrintsTheTimeTheCursorShowsForEachPrintedScan) {
     for (const int compression : {1, 3}) {
       for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.what << ", " << interval << " s a scan, compression " << compression);
-        CardRecording r = c.recording;
-        r.interval = interval;
-        Write(r);
-        Open();
+        OpenAtInterval(c.recording, interval);
         SetViewCompression(p(), window, compression, 1);
         SetMarkerThenCursor(c.expected.marker, c.expected.cursor);
         ASSERT_TRUE(p().timeMarkerOn);

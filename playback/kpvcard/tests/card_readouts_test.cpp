@@ -4,17 +4,29 @@
 // wrapping ring's write position.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "playback/kpvcard/tests/support/card_window_rig.h"
 #include "playback/marks/readout_text.h"
+#include "playback/window/program/command_ids.h"
+#include "playback/window/program/commands.h"
+#include "playback/window/spectrum/spectrum_dialogs.h"
+#include "playback/window/spectrum/spectrum_pane.h"
 #include "playback/window/program/view_calls.h"
 #include "playback/window/search/mark_commands.h"
+#include "ui/tests/support/dialog_script.h"
 
 namespace kx::pb::card::test {
 namespace {
+
+using ui::test::Pick;
+using ui::test::Script;
 
 class CardReadouts : public CardWindowRig {
  protected:
@@ -30,10 +42,7 @@ TEST_F(CardReadouts, TimesFromTheStartAndFromTheMarkerAgreeWithTheCursorTimes) {
   for (const double interval : {1.0, 2.0}) {
     for (const auto& c : cases) {
       SCOPED_TRACE(testing::Message() << c.what << ", " << interval << " s a scan");
-      CardRecording r = c.recording;
-      r.interval = interval;
-      Write(r);
-      Open();
+      OpenAtInterval(c.recording, interval);
       const std::int64_t markerShown = ShownSecondsAt(c.expected.marker);
       const std::int64_t cursorShown = ShownSecondsAt(c.expected.cursor);
       SetMarkerThenCursor(c.expected.marker, c.expected.cursor);
@@ -47,6 +56,53 @@ TEST_F(CardReadouts, TimesFromTheStartAndFromTheMarkerAgreeWithTheCursorTimes) {
       EXPECT_NEAR(FieldAt(kStatusMarkerColumn), double(cursorShown - markerShown), 1.0) << "SEC(TM)";
       p().file.view.markerDisplayMode = 1;
       EXPECT_NEAR(FieldAt(kStatusMarkerColumn) * interval, double(cursorShown - markerShown), 1.0) << "SMP(TM)";
+      Close();
+    }
+  }
+}
+
+// The frequency file's times of its left, centre and right points are the cursor times shown on
+// those points' scans, counted from the start time.
+TEST_F(CardReadouts, TheFrequencyFilesPointTimesAreTheCursorTimesOfTheirScans) {
+  for (const double interval : {1.0, 2.0}) {
+    for (const auto& c : CursorAndMarkerCases()) {
+      SCOPED_TRACE(testing::Message() << c.what << ", " << interval << " s a scan");
+      OpenAtInterval(c.recording, interval);
+      p().file.parameterDisplayOptions = 0;  // times in seconds
+      GoToSyncPosition(p(), window, c.expected.cursor);
+      p().display.cursor.leftLimit = 0;
+      p().display.cursor.rightLimit = 63;
+      DoMenuCommand(p(), window, kCmdDft);
+      Pump();
+      const SpectrumState s = p().spectrum.state;
+      ASSERT_LT(s.startPosition, s.endPosition) << LastBox();
+      std::filesystem::remove("CARD.FRQ");
+      host.answerFileDialog("CARD.FRQ");
+      host.scriptDialog(Script("FRQTYPBOX", {Pick(kSpectrumTypeList, 1), "OK"}));
+      DoMenuCommand(p(), window, kCmdOutputFrqData);
+      Pump();
+      std::ifstream in("CARD.FRQ", std::ios::binary);
+      std::vector<std::string> lines;
+      for (std::string line; std::getline(in, line) && lines.size() < 5;) lines.push_back(line);
+      ASSERT_EQ(lines.size(), 5u) << LastBox();
+      const std::int64_t perPoint = kN * std::max<std::int64_t>(s.averaging, 1);
+      const std::int64_t half = ((s.endPosition - s.startPosition) / perPoint) / 2;
+      const struct {
+        const char* text;
+        std::int64_t word;
+      } points[] = {{"TBF OF LEFT POINT = ", s.startPosition},
+                    {"TBF OF CENTER POINT = ", s.startPosition + half * perPoint},
+                    {"TBF OF RIGHT POINT = ", s.endPosition - perPoint}};
+      // The times the cursor shows, read in a window without the spectrum pane.
+      Close();
+      Open();
+      for (std::size_t i = 0; i < 3; ++i) {
+        const std::string& line = lines[2 + i];
+        ASSERT_EQ(line.rfind(points[i].text, 0), 0u) << line;
+        EXPECT_NEAR(std::stod(line.substr(std::strlen(points[i].text))),
+                    double(ShownSecondsAt(points[i].word / kN)), 1.0)
+            << line;
+      }
       Close();
     }
   }

@@ -22,10 +22,7 @@ TEST_F(CardStatistics, TheFirstAndLastPointTimesAreTheTimesTheCursorShows) {
   for (const double interval : {1.0, 2.0}) {
     for (const auto& c : cases) {
       SCOPED_TRACE(testing::Message() << c.what << ", " << interval << " s a scan");
-      CardRecording r = c.recording;
-      r.interval = interval;
-      Write(r);
-      Open();
+      OpenAtInterval(c.recording, interval);
       StatisticsView view;
       view.cursorSample = c.expected.cursor * kN;
       view.markerSample = c.expected.marker * kN;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "playback/file/sample_reader.h"
 #include "playback/kpvcard/card_program.h"
 #include "playback/marks/readout_text.h"
@@ -51,6 +53,12 @@ void CardWindowRig::Close() {
   ui::DestroyWindow(window);
   window = 0;
   Pump();
+}
+
+void CardWindowRig::OpenAtInterval(CardRecording r, double interval, std::vector<std::string> arguments) {
+  r.interval = interval;
+  Write(r);
+  Open(std::move(arguments));
 }
 
 void CardWindowRig::SetMarkerThenCursor(std::int64_t marker, std::int64_t cursor) {

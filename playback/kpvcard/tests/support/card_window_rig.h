@@ -51,6 +51,8 @@ class CardWindowRig : public kx::pb::test::WindowRig {
   // Starts the card program on CARD0001.KVD (with `arguments` before the name).
   void Open(std::vector<std::string> arguments = {});
   void Close();
+  // Writes `r` at `interval` seconds a scan and starts the card program on it.
+  void OpenAtInterval(CardRecording r, double interval, std::vector<std::string> arguments = {});
   // The time marker set on scan `marker`, then the cursor put on scan `cursor`.
   void SetMarkerThenCursor(std::int64_t marker, std::int64_t cursor);
   // The kN words the window reads from sample word `sample` on (one scan).
