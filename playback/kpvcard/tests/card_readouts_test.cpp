@@ -61,6 +61,33 @@ TEST_F(CardReadouts, TimesFromTheStartAndFromTheMarkerAgreeWithTheCursorTimes) {
   }
 }
 
+// A note's time from the start and time from the marker are the cursor time shown less the start
+// time and the difference of the cursor times shown on the two scans.
+TEST_F(CardReadouts, ANotesTimesAgreeWithTheCursorTimes) {
+  for (const double interval : {1.0, 2.0}) {
+    for (const auto& c : CursorAndMarkerCases()) {
+      SCOPED_TRACE(testing::Message() << c.what << ", " << interval << " s a scan");
+      OpenAtInterval(c.recording, interval);
+      const std::int64_t markerShown = ShownSecondsAt(c.expected.marker);
+      const std::int64_t cursorShown = ShownSecondsAt(c.expected.cursor);
+      SetMarkerThenCursor(c.expected.marker, c.expected.cursor);
+      p().file.parameterDisplayOptions = 0;  // times in seconds
+      std::filesystem::remove("NOTES.TXT");
+      host.answerFileDialog(std::filesystem::absolute("NOTES.TXT").string());
+      DoMenuCommand(p(), window, kCmdNote);
+      Pump();
+      Close();  // leaves the note file closed
+      std::ifstream in("NOTES.TXT", std::ios::binary);
+      std::string line;
+      ASSERT_TRUE(std::getline(in, line)) << LastBox();
+      const std::size_t comma = line.find(',');
+      ASSERT_NE(comma, std::string::npos) << line;
+      EXPECT_NEAR(std::stod(line.substr(0, comma)), double(cursorShown), 1.0) << line;
+      EXPECT_NEAR(std::stod(line.substr(comma + 1)), double(cursorShown - markerShown), 1.0) << line;
+    }
+  }
+}
+
 // The frequency file's times of its left, centre and right points are the cursor times shown on
 // those points' scans, counted from the start time.
 TEST_F(CardReadouts, TheFrequencyFilesPointTimesAreTheCursorTimesOfTheirScans) {
