@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "playback/kpvcard/tests/support/card_window_rig.h"
+#include "playback/marks/event_list.h"
 #include "playback/marks/readout_text.h"
 #include "playback/window/program/command_ids.h"
 #include "playback/window/program/commands.h"
@@ -85,6 +86,47 @@ TEST_F(CardReadouts, ANotesTimesAgreeWithTheCursorTimes) {
       EXPECT_NEAR(std::stod(line.substr(0, comma)), double(cursorShown), 1.0) << line;
       EXPECT_NEAR(std::stod(line.substr(comma + 1)), double(cursorShown - markerShown), 1.0) << line;
     }
+  }
+}
+
+// Each event's time from the start and from the marker are the cursor times shown on its scan,
+// less the start time and less the time shown on the marker's scan.
+TEST_F(CardReadouts, TheEventListsTimesAgreeWithTheCursorTimes) {
+  const struct {
+    const char* what;
+    std::uint8_t state;
+    std::uint32_t writePosition;
+  } rings[] = {{"a finished recording", 0x00, 0}, {"a wrapping ring", 0x80, 200}, {"a circular recording", 0xC0, 300}};
+  const std::int64_t marker = 120;
+  for (const auto& ring : rings) {
+    SCOPED_TRACE(ring.what);
+    CardFixture f = UnmarkedRecording();
+    f.recordingState = ring.state;
+    f.writePosition = ring.writePosition;
+    for (const unsigned s : {50u, 150u, 250u, 390u}) MarkScan(f, s, 1);
+    WriteCardFixture("CARD0001.KVD", f);
+    Open();
+    SetMarkerThenCursor(marker, 10);
+    const std::int64_t markerShown = ShownSecondsAt(marker);
+    EventMarkLists lists;
+    ASSERT_EQ(CollectEventMarkers(p().file, *p().positions, lists, 10), 0);
+    ASSERT_EQ(lists.markScan.size(), 4u);
+    EventListView view;
+    view.markerShown = true;
+    view.markerSample = marker * kN;
+    bool failed = false;
+    const std::string text = EventListClipboardText(p().file, *p().positions, view, lists, failed);
+    std::size_t at = 0;
+    for (const std::int64_t scan : lists.markScan) {
+      const std::size_t end = text.find("\r\n", at);
+      ASSERT_NE(end, std::string::npos) << text;
+      const std::string line = text.substr(at, end - at);
+      at = end + 2;
+      const std::int64_t shown = ShownSecondsAt(scan);
+      EXPECT_NEAR(std::stod(line.substr(6, 11)), double(shown), 1.0) << line;
+      EXPECT_NEAR(std::stod(line.substr(17, 11)), double(shown - markerShown), 1.0) << line;
+    }
+    Close();
   }
 }
 
