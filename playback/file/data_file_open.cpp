@@ -2,6 +2,7 @@
 #include "playback/file/data_file_open.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "common/card_recording.h"
@@ -206,6 +207,11 @@ void CloseFileLayer(OpenFileState& state) {
 const FileEdition& EditionOf(const OpenFileState& state) {
   static const FileEdition standard;
   return state.edition ? *state.edition : standard;
+}
+
+double ScansFromStart(const OpenFileState& state, double scans) {
+  const auto scan = static_cast<std::int64_t>(std::floor(scans));
+  return scans + static_cast<double>(EditionOf(state).ScansAfterStart(state, scan) - scan);
 }
 
 }  // namespace kx::pb

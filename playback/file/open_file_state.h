@@ -310,5 +310,8 @@ class FileEdition {
 
 // The edition in use for `state` (the standard edition when none is set).
 const FileEdition& EditionOf(const OpenFileState& state);
+// The recording time, in scans from the scan the start time belongs to, of the point `scans`
+// scans into the file as the program sees it (a fraction for a point inside a scan).
+double ScansFromStart(const OpenFileState& state, double scans);
 
 }  // namespace kx::pb

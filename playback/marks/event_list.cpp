@@ -118,6 +118,8 @@ std::string FormatEventLine(OpenFileState& file, TimePositions& marks, const Eve
   const MarkSlot mark = NextListedMark(file, marks, index);
   const bool at = mark.present();
   const double interval = file.sampleInterval();
+  // Times in recording order: a wrapping card ring's older part lies before the start.
+  const FileEdition& edition = EditionOf(file);
   const bool ms = view.time.milliseconds && !view.time.minutesSeconds;
   char text[64];
   std::string line;
@@ -125,11 +127,13 @@ std::string FormatEventLine(OpenFileState& file, TimePositions& marks, const Eve
     line = "  ***     ***    ";
   } else {
     std::snprintf(text, sizeof text, "%5u%c", unsigned(listIndex + 1), mark.stamped() ? '*' : ' ');
-    line = text + FormatSeconds(view.time, double(mark.markScan) * interval * (ms ? 1000 : 1));
+    line = text + FormatSeconds(view.time, double(edition.ScansAfterStart(file, mark.markScan)) * interval * (ms ? 1000 : 1));
   }
   if (EventListHasMarkerColumn(file, view)) {
     if (view.markerShown && at) {
-      const double fromMarker = double(mark.markScan - view.markerSample / std::max(1u, file.N)) * interval;
+      const std::int64_t markerScan = view.markerSample / std::max(1u, file.N);
+      const double fromMarker =
+          double(edition.ScansAfterStart(file, mark.markScan) - edition.ScansAfterStart(file, markerScan)) * interval;
       line += FormatValue(view.time.timeDecimals, fromMarker * (view.time.milliseconds ? 1000 : 1));
     } else {
       line += "    **     ";

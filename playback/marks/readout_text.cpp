@@ -156,10 +156,20 @@ std::string EofValueText(std::int64_t sample, std::uint64_t dataBytes) {
   return Printf("%5.1f ", percent);
 }
 
+namespace {
+
+// Scans from the marker to the cursor in recording order (a fraction for a word inside a scan).
+double ScansFromMarker(const ReadoutPoint& p) {
+  const double n = p.channels ? p.channels : 1;
+  return double(p.sample - p.markerSample) / n + double(p.cursorScanShift - p.markerScanShift);
+}
+
+}  // namespace
+
 std::string LiveValueText(int kind, const TimeTextOptions& o, const ReadoutPoint& p) {
   const double n = p.channels ? p.channels : 1;
   if (kind == 0) {
-    double seconds = double(p.sample) * p.sampleInterval / n;
+    double seconds = (double(p.sample) / n + double(p.cursorScanShift)) * p.sampleInterval;
     if (o.milliseconds && !o.minutesSeconds) seconds *= 1000;
     return FormatSeconds(o, seconds);
   }
@@ -170,21 +180,23 @@ std::string LiveValueText(int kind, const TimeTextOptions& o, const ReadoutPoint
     if (base == 0) return d == 0 ? FormatValue(2, 0) : kFieldOverflowed;
     return FormatValue(2, d / base * 100);
   }
-  const double time = double(p.sample - p.markerSample) * p.sampleInterval / n;
+  const double time = ScansFromMarker(p) * p.sampleInterval;
   if (time == 0) return kFieldOn;
   return FormatExponent(d / time, 10);
 }
 
 std::string MarkerValueText(int kind, const TimeTextOptions& o, const ReadoutPoint& p) {
-  const std::int64_t d = p.sample - p.markerSample;
-  const double n = p.channels ? p.channels : 1;
+  const std::int64_t n = p.channels ? p.channels : 1;
   if (kind == 0) {
-    double seconds = double(d) * p.sampleInterval / n;
+    double seconds = ScansFromMarker(p) * p.sampleInterval;
     if (o.milliseconds) seconds *= 1000;
     return FormatValue(o.timeDecimals, seconds);
   }
-  if (kind == 1) return Printf("%10lld ", static_cast<long long>(d / static_cast<std::int64_t>(n)));
-  const double period = std::fabs(double(d)) * p.sampleInterval / n;
+  if (kind == 1) {
+    const std::int64_t scans = (p.sample - p.markerSample) / n + p.cursorScanShift - p.markerScanShift;
+    return Printf("%10lld ", static_cast<long long>(scans));
+  }
+  const double period = std::fabs(ScansFromMarker(p)) * p.sampleInterval;
   if (period == 0) return kFieldOn;
   return FormatExponent((kind == 2 ? 1.0 : 60.0) / period, 10);
 }

@@ -88,6 +88,9 @@ struct ReadoutPoint {
   std::int64_t markerSample = 0;  // the time marker's sample word
   unsigned channels = 1;          // N
   double sampleInterval = 0;      // seconds per scan
+  // Scans added to the cursor's and to the marker's scan so that both count from the scan the
+  // start time belongs to (a wrapping card ring's older part lies before it); 0 elsewhere.
+  std::int64_t cursorScanShift = 0, markerScanShift = 0;
   // Live kinds 1-3: the displayed count at the cursor, the marker scan's word of that channel,
   // the channel's calibration and readout decimals.
   double displayedCount = 0;

@@ -25,7 +25,8 @@ std::string LineNumber(const char* format, long value) {
 }
 
 std::string TimeText(const FrequencyFileSettings& f, double position) {
-  double t = position / std::max(f.channels, 1) * f.sampleInterval;
+  const double scans = position / std::max(f.channels, 1);
+  double t = (f.scansFromStart ? f.scansFromStart(scans) : scans) * f.sampleInterval;
   if (f.milliseconds) t *= 1000;
   std::string text = FormatValue(f.timeDecimals, t);
   text.pop_back();  // the field's blank

@@ -36,6 +36,9 @@ struct FrequencyFileSettings {
   bool lowerCaseExponent = false;
   double calibrationSlope = 1.0;
   double calibrationIntercept = 0.0;
+  // The recording time, in scans from the start time's scan, of the point so many scans into the
+  // file; none: the point itself.
+  std::function<double(double)> scansFromStart;
 };
 
 // The delimiter the parameter byte stands for.

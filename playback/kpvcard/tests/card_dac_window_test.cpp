@@ -3,6 +3,7 @@
 // Down and Clear Marks must never reach it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -14,6 +15,7 @@
 #include "playback/window/program/commands.h"
 #include "playback/window/view/dac_playback_dialog.h"
 #include "ui/tests/support/dialog_script.h"
+#include "ui/window/dialog.h"
 #include "ui/window/message_queue.h"
 #include "ui/window/messages.h"
 
@@ -113,6 +115,37 @@ TEST_F(CardDacWindow, ACircularRecordingPlaysAndIsMarkedInTimeOrder) {
   EXPECT_EQ(word(after, stored) & ~3, word(before, stored) & ~3);
   EXPECT_EQ(word(after, logical), word(before, logical)) << "the word at the same storage offset untouched";
   EXPECT_EQ(ScanWords(std::int64_t{logical} * kN)[0] & 3, 2) << "the display reads the mark at its time";
+}
+
+// The dialog's starting time and its status time are the cursor time shown on the scan the output
+// starts from, counted from the start time (before it in a wrapping ring's older part).
+TEST_F(CardDacWindow, TheStartingTimeIsTheTimeTheCursorShowsOnTheFirstScanPlayed) {
+  const std::string library = plat::ProgramFolder() + "KX853DAC.DLL";
+  for (const double interval : {1.0, 2.0}) {
+    for (const auto& c : CursorAndMarkerCases()) {
+      SCOPED_TRACE(testing::Message() << c.what << ", " << interval << " s a scan");
+      OpenAtInterval(c.recording, interval, {"-D" + library});
+      const std::int64_t first = std::min(c.expected.cursor, c.expected.marker);
+      const std::int64_t shown = ShownSecondsAt(first);
+      SetMarkerThenCursor(c.expected.marker, c.expected.cursor);
+      p().file.parameterDisplayOptions = 0;  // times in seconds
+      std::string starting, status;
+      host.queueAction([&] {
+        const ui::HWND d = host.dialogs().back().hwnd;
+        starting = ui::GetDlgItemText(d, kDacStartTime);
+        status = ui::GetDlgItemText(d, kDacStatus);
+        ui::SendMessage(d, ui::WM_COMMAND, kDacExit, 0);
+      });
+      host.scriptDialog("DACOUTBOX:");
+      DoMenuCommand(p(), window, kCmdDacPlayback);
+      Pump();
+      ASSERT_FALSE(starting.empty()) << LastBox();
+      EXPECT_NEAR(std::stod(starting), double(shown), 1.0) << starting;
+      ASSERT_EQ(status.rfind("TBF = ", 0), 0u) << status;
+      EXPECT_NEAR(std::stod(status.substr(6)), double(shown), 1.0) << status;
+      Close();
+    }
+  }
 }
 
 }  // namespace

@@ -53,25 +53,12 @@ std::vector<TimeLabel> PrintedNumbers(const std::vector<std::string>& log) {
 }
 
 TEST_F(CardPrint, TheLeftTimeBarPrintsTheTimeTheCursorShowsForEachPrintedScan) {
-  struct Range {
-    std::int64_t cursor, marker;
-  };
-  const std::vector<CardCase<Range>> cases = {
-      {"a finished recording", {.state = 0x00, .writePosition = 400}, {100, 250}},
-      {"a growing recording", {.state = 0x40, .dataBytes = 0u, .writePosition = 400}, {250, 100}},
-      {"a wrapping ring's older part", {.state = 0x80, .writePosition = 200}, {210, 395}},
-      {"a wrapping ring over its write position", {.state = 0x80, .writePosition = 200}, {330, 120}},
-      {"a ring wrapping from its first scan", {.state = 0x80, .writePosition = 0}, {40, 250}},
-      {"a complete circular recording", {.state = 0xC0, .writePosition = 300}, {260, 20}},
-  };
+  const auto& cases = CursorAndMarkerCases();
   for (const double interval : {1.0, 2.0}) {
     for (const int compression : {1, 3}) {
       for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.what << ", " << interval << " s a scan, compression " << compression);
-        CardRecording r = c.recording;
-        r.interval = interval;
-        Write(r);
-        Open();
+        OpenAtInterval(c.recording, interval);
         SetViewCompression(p(), window, compression, 1);
         SetMarkerThenCursor(c.expected.marker, c.expected.cursor);
         ASSERT_TRUE(p().timeMarkerOn);

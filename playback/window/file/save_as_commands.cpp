@@ -288,9 +288,15 @@ void NoteCommand(PlaybackProgram& p, ui::HWND window, bool commented) {
   values.timeDecimals = p.timeFromStartDecimals;
   values.markerTimeDecimals = p.timeDecimals;
   const std::int64_t cursor = ComputeCursorOffset(p.display);
-  values.cursorSeconds = static_cast<double>(cursor / channels) * interval;
-  if (p.timeMarkerOn)
-    values.markerToCursorSeconds = static_cast<double>((cursor - p.file.view.markerSample) / channels) * interval;
+  // Both counted in recording order: a wrapping card ring's older part lies before the start.
+  const FileEdition& edition = EditionOf(p.file);
+  const std::int64_t cursorScan = edition.ScansAfterStart(p.file, cursor / channels);
+  values.cursorSeconds = static_cast<double>(cursorScan) * interval;
+  if (p.timeMarkerOn) {
+    const std::int64_t marker = p.file.view.markerSample;
+    const std::int64_t shift = cursorScan - cursor / channels - (edition.ScansAfterStart(p.file, marker / channels) - marker / channels);
+    values.markerToCursorSeconds = static_cast<double>((cursor - marker) / channels + shift) * interval;
+  }
   // Every displayed channel in channel order, whether a strip shows it or not (a card
   // recording's event-marker word is no channel to show).
   const int shown = static_cast<int>(EditionOf(p.file).displayChannels(p.file));

@@ -10,6 +10,7 @@
 #include "playback/file/sample_stepper.h"
 #include "playback/marks/cursor_moves.h"
 #include "playback/file/message_boxes.h"
+#include "playback/file/open_file_state.h"
 #include "playback/file/time_positions.h"
 #include "playback/marks/mark_edit.h"
 #include "playback/marks/marks_strings.h"
@@ -240,6 +241,13 @@ std::string StatusLineFor(PlaybackProgram& p) {
   point.markerSample = v.markerSample;
   point.channels = static_cast<unsigned>(std::max(1, l.channels));
   point.sampleInterval = in.sampleInterval;
+  const FileEdition& edition = EditionOf(p.file);
+  const auto shift = [&](std::int64_t word) {
+    const std::int64_t scan = word / static_cast<std::int64_t>(point.channels);
+    return edition.ScansAfterStart(p.file, scan) - scan;
+  };
+  point.cursorScanShift = shift(point.sample);
+  point.markerScanShift = shift(point.markerSample);
   CursorReadouts r;
   const int ch = GetSelectedChannel(d.strips, p.selectedSlot);
   r.realChannelSelected = ch >= 0 && ch < l.channels;

@@ -189,6 +189,7 @@ void OutputFrequencyData(PlaybackProgram& p, ui::HWND window) {
   settings.fileName = FilePartOf(p.currentName);
   settings.channels = std::max(1, p.display.layout.channels);
   settings.sampleInterval = p.file.sampleInterval();
+  settings.scansFromStart = [&file = p.file](double scans) { return ScansFromStart(file, scans); };
   settings.milliseconds = TimesFromStartInMilliseconds(p.file.parameterDisplayOptions);
   settings.timeDecimals = p.timeFromStartDecimals;
   settings.delimiter = ExportDelimiter(p.parameters.block[773]);

@@ -34,7 +34,7 @@ namespace kx::pb {
 namespace {
 
 enum : int {
-  kAcqRate = 3705, kStartTime = 3707, kStatus = 3708, kGaps = 3709, kAbort = 3712, kAbortGo = 3716,
+  kAcqRate = 3705, kGaps = 3709, kAbort = 3712, kAbortGo = 3716,
 };
 constexpr ui::UINT kRefillTimer = 2;
 
@@ -76,8 +76,8 @@ void RegisterDacTemplate() {
        label("Playback Channel &Number =", 19), {kDacChannel, "Edit", "", ui::RECT{118, 17, 144, 28}, kEdit},
        label("Acquisition Rate / Channel =", 32), value(kAcqRate, 32),
        label("Playback Rate / Channel =", 43), value(kDacPlayRate, 43),
-       label("Starting TBF =", 54), value(kStartTime, 54),
-       label("Status =", 65), value(kStatus, 65),
+       label("Starting TBF =", 54), value(kDacStartTime, 54),
+       label("Status =", 65), value(kDacStatus, 65),
        label("Gaps =", 76), value(kGaps, 76),
        button(kDacStart, "Start/Resume", 4, 89, ui::BS_DEFPUSHBUTTON), button(kDacPause, "&Pause", 72, 89),
        button(kAbort, "&Abort", 140, 89), button(kDacClearMarks, "&Clear Marks", 4, 105),
@@ -182,14 +182,15 @@ class DacDialog {
 
  private:
   std::string TimeText(std::uint32_t position) const {
-    const double seconds = (position - static_cast<double>(p_.file.dataStart)) / p_.file.scanBytes * p_.file.sampleInterval();
+    const double scans = (position - static_cast<double>(p_.file.dataStart)) / p_.file.scanBytes;
+    const double seconds = ScansFromStart(p_.file, scans) * p_.file.sampleInterval();
     std::string t = FormatSeconds(time_, time_.milliseconds ? seconds * 1000 : seconds);
     return t.erase(0, t.find_first_not_of(' '));
   }
   void ShowStatus(ui::HWND d) {
     std::string s = "TBF = " + TimeText(play_.resumePos());
     s.resize(std::max<std::size_t>(s.size(), 16), ' ');
-    ui::SetDlgItemText(d, kStatus, s);
+    ui::SetDlgItemText(d, kDacStatus, s);
   }
   void ShowRates(ui::HWND d) {
     const double interval = p_.file.sampleInterval();
@@ -255,7 +256,7 @@ class DacDialog {
     if (!SetRate(d, interval)) p_.dacInterval = interval;
     play_.SetRange(cursor, p_.file.view.markerSample, p_.display.layout.K);
     play_.SetChannel(static_cast<unsigned>(p_.dacChannel));
-    ui::SetDlgItemText(d, kStartTime, TimeText(play_.startPos()));
+    ui::SetDlgItemText(d, kDacStartTime, TimeText(play_.startPos()));
     ShowRates(d);
     ui::SetDlgItemText(d, kDacChannel, channelText_ = std::to_string(p_.dacChannel + 1));
     ShowStatus(d);
@@ -326,7 +327,7 @@ class DacDialog {
           MessageById(d, static_cast<PbString>(kMsgNoTimers));
           return;
         }
-        ui::SetDlgItemText(d, kStatus, "ACTIVE...");
+        ui::SetDlgItemText(d, kDacStatus, "ACTIVE...");
         ui::SetDlgItemText(d, kGaps, "     ");
         // The mark asked for while stopped, refused or written: told once the refill runs.
         if (pending) ShowMarkResult(d, *pending);
@@ -348,7 +349,7 @@ class DacDialog {
         // The marks of the channel shown are cleared; a ratio typed meanwhile waits for Start.
         if (!ApplyChannel(d)) return;
         Stop(d);
-        ui::SetDlgItemText(d, kStatus, "CLEARING MARKS");
+        ui::SetDlgItemText(d, kDacStatus, "CLEARING MARKS");
         marksChanged_ = true;
         play_.ClearMarks();
         ShowStatus(d);

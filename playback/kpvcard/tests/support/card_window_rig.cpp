@@ -1,8 +1,13 @@
 // The card program's window rig.
 #include "playback/kpvcard/tests/support/card_window_rig.h"
 
+#include <gtest/gtest.h>
+
+#include <utility>
+
 #include "playback/file/sample_reader.h"
 #include "playback/kpvcard/card_program.h"
+#include "playback/marks/readout_text.h"
 #include "playback/window/program/command_ids.h"
 #include "playback/window/program/commands.h"
 #include "playback/window/program/view_calls.h"
@@ -50,6 +55,12 @@ void CardWindowRig::Close() {
   Pump();
 }
 
+void CardWindowRig::OpenAtInterval(CardRecording r, double interval, std::vector<std::string> arguments) {
+  r.interval = interval;
+  Write(r);
+  Open(std::move(arguments));
+}
+
 void CardWindowRig::SetMarkerThenCursor(std::int64_t marker, std::int64_t cursor) {
   GoToSyncPosition(p(), window, marker);
   Pump();
@@ -64,6 +75,19 @@ std::vector<std::int16_t> CardWindowRig::ScanWords(std::int64_t sample) {
   return words;
 }
 
+const std::vector<CardCase<CursorAndMarker>>& CursorAndMarkerCases() {
+  static const std::vector<CardCase<CursorAndMarker>> cases = {
+      {"a finished recording", {.state = 0x00, .writePosition = 400}, {100, 250}},
+      {"a growing recording", {.state = 0x40, .dataBytes = 0u, .writePosition = 400}, {250, 100}},
+      {"a wrapping ring's older part", {.state = 0x80, .writePosition = 200}, {210, 395}},
+      {"a wrapping ring, cursor after the write position", {.state = 0x80, .writePosition = 200}, {330, 120}},
+      {"a wrapping ring, marker after the write position", {.state = 0x80, .writePosition = 200}, {120, 330}},
+      {"a ring wrapping from its first scan", {.state = 0x80, .writePosition = 0}, {40, 250}},
+      {"a complete circular recording", {.state = 0xC0, .writePosition = 300}, {260, 20}},
+  };
+  return cases;
+}
+
 std::string CardWindowRig::CursorTimeShown() {
   p().file.view.timeReadout = 0;
   const std::string line = StatusLineFor(p());
@@ -71,6 +95,15 @@ std::string CardWindowRig::CursorTimeShown() {
   const std::size_t perDivision = line.find(" T: ", at);
   if (at == std::string::npos || perDivision == std::string::npos) return line;
   return line.substr(at, perDivision - at);
+}
+
+std::int64_t CardWindowRig::ShownSecondsAt(std::int64_t scan) {
+  GoToSyncPosition(p(), window, scan);
+  const std::string shown = CursorTimeShown();
+  for (std::int64_t s = -1000; s <= 1000; ++s)
+    if (shown.rfind("C: " + FormatDateTime(static_cast<std::uint32_t>(kStartTime + s)), 0) == 0) return s;
+  ADD_FAILURE() << "cursor time " << shown;
+  return 0;
 }
 
 }  // namespace kx::pb::card::test

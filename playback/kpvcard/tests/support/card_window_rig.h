@@ -14,6 +14,7 @@ namespace kx::pb::card::test {
 
 inline constexpr unsigned kN = 4;
 inline constexpr std::uint64_t kScanBytes = 2 * kN;
+inline constexpr std::int64_t kStartTime = 1600000000;  // of every recording written here
 
 struct CardRecording {
   std::uint8_t state = 0x00;
@@ -32,6 +33,14 @@ struct CardCase {
   T expected;
 };
 
+// A cursor and a time marker placed on two scans.
+struct CursorAndMarker {
+  std::int64_t cursor, marker;
+};
+// Recordings in every state with the cursor and the marker on two scans each, both ways round
+// and on either side of a wrapping ring's write position (400 scans a recording).
+const std::vector<CardCase<CursorAndMarker>>& CursorAndMarkerCases();
+
 class CardWindowRig : public kx::pb::test::WindowRig {
  protected:
   void SetUp() override;
@@ -42,12 +51,16 @@ class CardWindowRig : public kx::pb::test::WindowRig {
   // Starts the card program on CARD0001.KVD (with `arguments` before the name).
   void Open(std::vector<std::string> arguments = {});
   void Close();
+  // Writes `r` at `interval` seconds a scan and starts the card program on it.
+  void OpenAtInterval(CardRecording r, double interval, std::vector<std::string> arguments = {});
   // The time marker set on scan `marker`, then the cursor put on scan `cursor`.
   void SetMarkerThenCursor(std::int64_t marker, std::int64_t cursor);
   // The kN words the window reads from sample word `sample` on (one scan).
   std::vector<std::int16_t> ScanWords(std::int64_t sample);
   // The cursor time of the status line ("C: " and the date and time).
   std::string CursorTimeShown();
+  // The cursor time shown with the cursor put on `scan`, in seconds after the recording's start.
+  std::int64_t ShownSecondsAt(std::int64_t scan);
 };
 
 }  // namespace kx::pb::card::test
