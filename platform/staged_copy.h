@@ -45,6 +45,12 @@ class StagedCopy {
   // refuses the copy but the file may be written, the file is written in place.
   static bool WriteWhole(const std::string& path, const void* bytes, std::size_t count);
 
+  // After a copy of `path` could not be made: true when only the folder refused it (access
+  // denied, nothing in the way under the copy's name) while `path` is a plain file, which may
+  // then be written in place as the only way left. Something left under the copy's name (a
+  // folder, another writer's copy) is not the folder's refusal: the write fails.
+  static bool FolderRefusedCopy(const std::string& path);
+
   // Removes the copy a replace of `path` left when its program was stopped before the rename; a
   // copy whose replace is still in progress, in this process or another, stays. Safe to call at
   // any time, by any reader of the file.

@@ -166,11 +166,20 @@ bool StagedCopy::WriteWhole(const std::string& path, const void* bytes, std::siz
   if (copy.write(fill)) return copy.replace();
   // A folder may refuse the copy's new name while the file in it may be written (the rights on
   // the folder and on the file differ): the file is then written in place, the only way left.
-  if (GetLastError() != ERROR_ACCESS_DENIED || !IsRegularFile(copy.target())) return false;
+  if (!FolderRefusedCopy(path)) return false;
   File inPlace = File::Open(copy.target(), FileAccess::Write, FileShare::None, FileDisposition::CreateAlways);
   if (!inPlace) return false;
   const bool written = fill(inPlace) && inPlace.flush();
   return inPlace.close() && written;
+}
+
+bool StagedCopy::FolderRefusedCopy(const std::string& path) {
+  if (GetLastError() != ERROR_ACCESS_DENIED) return false;
+  const StagedCopy copy(path);
+  struct stat inTheWay {};
+  const bool free = sys().lstat(copy.staged_.c_str(), &inTheWay) != 0 && errno == ENOENT;
+  SetLastError(ERROR_ACCESS_DENIED);
+  return free && IsRegularFile(copy.target());
 }
 
 bool StagedCopy::replace() {

@@ -17,18 +17,12 @@ bool ExportOutput::Create(const std::string& path) {
     return false;
   }
   if (Stage(path)) return true;
-  if (!FolderRefusesCopy(path)) return false;
+  if (!plat::StagedCopy::FolderRefusedCopy(path)) return false;
   file_ = plat::File::Open(path, plat::FileAccess::ReadWrite, plat::FileShare::None, plat::FileDisposition::CreateAlways);
   failed_ = !file_.isOpen();
   return !failed_;
 }
 
-bool ExportOutput::FolderRefusesCopy(const std::string& path) {
-  // The folder may refuse a new name while the file in it may still be written (the user's
-  // rights on the folder and on the file differ): the file is then written in place, as the only
-  // way the export can be made.
-  return plat::GetLastError() == plat::ERROR_ACCESS_DENIED && plat::IsRegularFile(path);
-}
 
 bool ExportOutput::Stage(const std::string& path) {
   path_ = path;
@@ -55,7 +49,7 @@ bool ExportOutput::Append(const std::string& path) {
     failed_ = true;
     return false;
   }
-  if (!Stage(path)) return FolderRefusesCopy(path) && AppendInPlace(std::move(earlier));
+  if (!Stage(path)) return plat::StagedCopy::FolderRefusedCopy(path) && AppendInPlace(std::move(earlier));
   std::vector<std::uint8_t> piece(buffer_.size());
   for (;;) {
     plat::DWORD done = 0;

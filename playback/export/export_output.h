@@ -74,8 +74,6 @@ class ExportOutput {
 
  private:
   bool Stage(const std::string& path);  // starts the new file in a staged copy
-  // After a Stage that failed: whether the folder refused the copy while `path` is a file.
-  static bool FolderRefusesCopy(const std::string& path);
   bool AppendInPlace(plat::File earlier);  // appends to the open file itself
   void WriteThrough(const void* bytes, std::size_t count);
 
