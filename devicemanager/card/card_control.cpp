@@ -58,9 +58,15 @@ CardControlEnd ToggleCardRecording(const CardControlIo& io, bool stop, double fi
     return CardControlEnd::CommunicationError;
   }
   if (*state == 0 && !stop) {
-    if (io.ask("Do you want to Start Recording to SD Memory? ", "")) io.exchange("s3", 0);
+    if (io.ask("Do you want to Start Recording to SD Memory? ", "")) {
+      io.exchange("s3", 0);
+      if (askRecordingState(io.exchange) != 1) io.message(kRecordingNotStarted, "");
+    }
   } else if (*state == 1 && stop) {
-    if (io.ask("Do you want to Stop Recording to SD Memory? ", "")) io.exchange("s0", 0);
+    if (io.ask("Do you want to Stop Recording to SD Memory? ", "")) {
+      io.exchange("s0", 0);
+      if (askRecordingState(io.exchange) != 0) io.message(kRecordingNotStopped, "");
+    }
   } else if (*state == -1) {
     io.message("The KX913 is in an error condition, please reset hardware. ", "");
   }

@@ -28,6 +28,14 @@ enum class CardControlEnd {
   ReleaseAndRefresh,   // release, pause 500 ms, run a discovery
 };
 
+// "s3" and "s0" get no answer: the recording state is asked again afterwards, so that a start the
+// instrument refused (a configuration without a channel to scan, a card it cannot write) or a
+// stop it did not take is reported instead of passing in silence.
+inline constexpr char kRecordingNotStarted[] =
+    "The instrument did not start recording to SD Memory.  Check that Stand-alone Setup configured it with at "
+    "least one channel and that its SD card can be written.";
+inline constexpr char kRecordingNotStopped[] = "The instrument did not stop recording to SD Memory.";
+
 // Firmware revisions above this one answer the card presence query "Z5".
 inline constexpr double kCardPresenceRevision = 2.045;
 inline constexpr int kCardRefreshPauseMs = 500;

@@ -51,6 +51,10 @@ std::vector<int> ConfiguredChannels(const KX_913& config) {
   return channels;
 }
 
+int ScanListLength(const KX_913& config) {
+  return static_cast<int>(ConfiguredChannels(config).size()) + (config.storageEnabled == 1 ? 1 : 0);
+}
+
 std::string ScanListCommand(int n, int c, bool differential, int gainIndex) {
   std::string command = "L" + HexText(static_cast<std::uint32_t>(n) & 0xFF, 2);
   if (c <= kPairs) command += differential ? "1" : "0";

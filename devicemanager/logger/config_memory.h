@@ -91,6 +91,13 @@ double GainFactorFromWord(std::uint16_t word);
 // an enabled differential pair.
 std::vector<int> ConfiguredChannels(const KX_913& config);
 
+// Entries of the scan list a configuration gives the instrument: its configured channels and the
+// remote storage word. An instrument given an empty list cannot record, so such a configuration
+// is refused before anything is written.
+int ScanListLength(const KX_913& config);
+inline constexpr char kNoChannelToRecord[] =
+    "No channel is selected for recording.  Select at least one channel before you configure the instrument.";
+
 // Scan-list entry n for channel c: "L" + n (2 hex digits) + for c 1-8 "1"/"0" (differential) +
 // gain index (1 hex digit) + c (2 hex digits).
 std::string ScanListCommand(int n, int c, bool differential, int gainIndex);

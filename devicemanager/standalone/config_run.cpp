@@ -7,6 +7,7 @@
 #include "devicemanager/globals/day_count.h"
 #include "devicemanager/globals/global_helpers.h"
 #include "devicemanager/logger/clock_set.h"
+#include "devicemanager/logger/config_memory.h"
 #include "devicemanager/globals/number_text.h"
 #include "devicemanager/globals/suite_settings.h"
 #include "devicemanager/logger/sample_rate.h"
@@ -86,6 +87,10 @@ void ConfigForm::selectSampleRate() {
 
 void ConfigForm::configureInstrument() {
   KX_913& config = setup_.config;
+  if (ScanListLength(config) == 0) {
+    message(kNoChannelToRecord, "Configure Device");
+    return;
+  }
   if (desk_.SdWarningOff == 0)
     if (auto warning = ConfigureWarning(config.sampleRate)) warnOnce(*warning);
   if (!scanStateAllowsAccess("Configure Device")) return;

@@ -26,43 +26,50 @@ const std::string kStop = "Do you want to Stop Recording to SD Memory? ";
 
 TEST(CardRecordingToggle, ByCardAndRecordingState) {
   struct Case {
-    const char* what; double firmware; const char* z5; const char* z0; const char* a5; bool stop; bool yes;
+    // "A5" replies in turn: the state before, and after a start or stop command the state then.
+    const char* what; double firmware; const char* z5; const char* z0; std::deque<std::string> a5; bool stop; bool yes;
     CardControlEnd end; std::vector<std::string> messages; std::vector<std::string> questions;
     const char* command;  // "s3", "s0" or "" for none
   };
   const std::string error = kErrorCommunicating;
   const std::vector<Case> cases = {
-      {"Z0 of five fields", 2.04, "", "5000 0 0 0 0", "0", false, true, CardControlEnd::CommunicationError,
+      {"Z0 of five fields", 2.04, "", "5000 0 0 0 0", {"0"}, false, true, CardControlEnd::CommunicationError,
        {error}, {}, ""},
-      {"no card by Z5", 2.07, "0", "5000 0 0 0 0 0", "0", false, true, CardControlEnd::Release,
+      {"no card by Z5", 2.07, "0", "5000 0 0 0 0 0", {"0"}, false, true, CardControlEnd::Release,
        {"No SD Memory card detected."}, {}, ""},
-      {"Z5 unreadable", 2.07, "x", "5000 0 0 0 0 0", "0", false, true, CardControlEnd::CommunicationError,
+      {"Z5 unreadable", 2.07, "x", "5000 0 0 0 0 0", {"0"}, false, true, CardControlEnd::CommunicationError,
        {error}, {}, ""},
-      {"unusable format", 2.04, "", "-1 0 0 0 0 0", "0", false, true, CardControlEnd::ReleaseAndRefresh,
+      {"unusable format", 2.04, "", "-1 0 0 0 0 0", {"0"}, false, true, CardControlEnd::ReleaseAndRefresh,
        {"Format SD Card|SD Memory card has invalid format.  Please format SD and try again."}, {}, ""},
-      {"no card by Z0", 2.07, "1", "0 0 0 0 0 0", "0", false, true, CardControlEnd::ReleaseAndRefresh,
+      {"no card by Z0", 2.07, "1", "0 0 0 0 0 0", {"0"}, false, true, CardControlEnd::ReleaseAndRefresh,
        {"Format SD Card|No SD Memory card detected."}, {}, ""},
-      {"full at 2048", 2.07, "1", "2048 0 0 0 0 0", "0", false, true, CardControlEnd::ReleaseAndRefresh,
+      {"full at 2048", 2.07, "1", "2048 0 0 0 0 0", {"0"}, false, true, CardControlEnd::ReleaseAndRefresh,
        {"SD Memory Card Full|SD Memory card is full."}, {}, ""},
-      {"start at 2049", 2.07, "1", "2049 0 0 0 0 0", "0", false, true, CardControlEnd::ReleaseAndRefresh, {},
-       {kStart}, "s3"},
-      {"start declined", 2.07, "1", "9999 0 0 0 0 0", "0", false, false, CardControlEnd::ReleaseAndRefresh, {},
+      {"start at 2049", 2.07, "1", "2049 0 0 0 0 0", {"0", "1"}, false, true, CardControlEnd::ReleaseAndRefresh,
+       {}, {kStart}, "s3"},
+      {"start the instrument did not take", 2.07, "1", "9999 0 0 0 0 0", {"0"}, false, true,
+       CardControlEnd::ReleaseAndRefresh, {kRecordingNotStarted}, {kStart}, "s3"},
+      {"start, state unanswered after", 2.07, "1", "9999 0 0 0 0 0", {"0", ""}, false, true,
+       CardControlEnd::ReleaseAndRefresh, {kRecordingNotStarted}, {kStart}, "s3"},
+      {"start declined", 2.07, "1", "9999 0 0 0 0 0", {"0"}, false, false, CardControlEnd::ReleaseAndRefresh, {},
        {kStart}, ""},
-      {"start while recording", 2.07, "1", "9999 0 0 1 1 0", "1", false, true,
+      {"start while recording", 2.07, "1", "9999 0 0 1 1 0", {"1"}, false, true,
        CardControlEnd::ReleaseAndRefresh, {}, {}, ""},
-      {"stop while recording", 2.07, "1", "9999 0 0 1 1 0", "1", true, true, CardControlEnd::ReleaseAndRefresh,
-       {}, {kStop}, "s0"},
-      {"stop while idle", 2.07, "1", "9999 0 0 0 0 0", "0", true, true, CardControlEnd::ReleaseAndRefresh, {},
+      {"stop while recording", 2.07, "1", "9999 0 0 1 1 0", {"1", "0"}, true, true,
+       CardControlEnd::ReleaseAndRefresh, {}, {kStop}, "s0"},
+      {"stop the instrument did not take", 2.07, "1", "9999 0 0 1 1 0", {"1"}, true, true,
+       CardControlEnd::ReleaseAndRefresh, {kRecordingNotStopped}, {kStop}, "s0"},
+      {"stop while idle", 2.07, "1", "9999 0 0 0 0 0", {"0"}, true, true, CardControlEnd::ReleaseAndRefresh, {},
        {}, ""},
-      {"error state", 2.07, "1", "9999 0 0 0 0 0", "X", false, true, CardControlEnd::ReleaseAndRefresh,
+      {"error state", 2.07, "1", "9999 0 0 0 0 0", {"X"}, false, true, CardControlEnd::ReleaseAndRefresh,
        {"The KX913 is in an error condition, please reset hardware. "}, {}, ""},
-      {"A5 unanswered", 2.07, "1", "9999 0 0 0 0 0", "", false, true, CardControlEnd::CommunicationError,
+      {"A5 unanswered", 2.07, "1", "9999 0 0 0 0 0", {""}, false, true, CardControlEnd::CommunicationError,
        {error}, {}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     test::ScriptedInstrument s;
-    s.replies = {{"Z5", {c.z5}}, {"Z0", {c.z0}}, {"A5", {c.a5}}};
+    s.replies = {{"Z5", {c.z5}}, {"Z0", {c.z0}}, {"A5", c.a5}};
     s.answers = {c.yes};
     EXPECT_EQ(ToggleCardRecording(controlIo(s), c.stop, c.firmware), c.end);
     EXPECT_EQ(s.messages, c.messages);

@@ -16,6 +16,7 @@
 
 #include "common/byte_order.h"
 #include "common/card_recording.h"
+#include "devicemanager/card/card_control.h"
 #include "devicemanager/card/card_functions.h"
 #include "devicemanager/card/tests/support/utc_zone.h"
 #include "devicemanager/card/upload_dialogs.h"
@@ -177,6 +178,21 @@ TEST_P(LoggerCardRoad, TheUploadedFileIsWhatTheLoggerWasConfiguredWithAndRecorde
       EXPECT_GT(lastScan + period, stop - 1 - (afterStart - beforeStart));
     }
   }
+}
+
+// An instrument that cannot record with what it holds (a scan list left empty, by an older setup
+// or a fresh memory) refuses the start: the user is told, and the list shows it idle.
+TEST_F(LoggerCardTest, AStartTheInstrumentRefusesIsReported) {
+  SerialUnit& unit = standAloneLogger(kModel913);
+  unit.with([](sim::UnitInstrument& i) {
+    i.memory()[0x05F1] = i.memory()[0x0602] = 0;  // no scan-list entry
+  });
+  const std::size_t boxes = host_.boxes().size();
+  cardRecording(false);
+  EXPECT_FALSE(unit.with([](sim::UnitInstrument& i) { return i.recording(); }));
+  ASSERT_EQ(host_.boxes().size(), boxes + 2);  // the question, then the report
+  EXPECT_EQ(host_.boxes()[boxes].request.text, "Do you want to Start Recording to SD Memory? ");
+  EXPECT_EQ(host_.boxes()[boxes + 1].request.text, kRecordingNotStarted);
 }
 
 std::vector<ConfigScenario> RecordingScenarios() {

@@ -1,6 +1,7 @@
 // "Configure Instrument" against the simulated instrument: each configuration leaves the memory
 // image written out from the address table, the scan list and one commit, with the sample
-// interval of the scan list it was given; a scanning instrument is left alone.
+// interval of the scan list it was given; a scanning instrument, and one that would be given an
+// empty scan list, is left alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,8 +29,24 @@ class ConfigureFixture : public StandaloneFixture {
     if (s.model == kModel918) host_.answerBox(ui::IDOK);  // the settings did not fit a KX-918
     expectOpening();
     post(form_, kConfigure);
-    host_.answerBox(ui::IDOK);
+    // A configuration without a channel or the storage word would leave the instrument a scan
+    // list it cannot record with: it is refused, nothing is written, the dialog stays open.
+    const bool emptyList = s.channels.empty() && !s.control.storageWord;
+    if (emptyList) post(form_, ui::IDCANCEL);
+    else host_.answerBox(ui::IDOK);
     form_.Run(0);
+    if (emptyList) {
+      ASSERT_EQ(host_.boxes().size(), 1u);
+      EXPECT_EQ(host_.boxes()[0].request.text, kNoChannelToRecord);
+      EXPECT_EQ(host_.boxes()[0].request.caption, "Configure Device");
+      EXPECT_EQ(memory(unit), before);
+      unit.with([&](sim::UnitInstrument& i) {
+        EXPECT_TRUE(i.scanListEntries().empty());
+        EXPECT_EQ(i.commits(), 0);  // no "GG"
+        return 0;
+      });
+      return;
+    }
 
     std::vector<std::string> boxes;
     for (const ui::ShownBox& b : host_.boxes()) boxes.push_back(b.request.text);
