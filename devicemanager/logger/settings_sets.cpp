@@ -230,9 +230,11 @@ DeleteDecision DecideDelete(const std::string& selected, const std::string& curr
   return {true, {}};
 }
 
-void DeleteSettingsSet(const std::string& name, const std::string& fileName) {
-  plat::WritePrivateProfileString(name.c_str(), nullptr, nullptr, fileName.c_str());
+bool DeleteSettingsSet(const std::string& name, const std::string& fileName) {
+  return plat::WritePrivateProfileString(name.c_str(), nullptr, nullptr, fileName.c_str()) != 0;
 }
+
+std::string CannotWriteText(const std::string& fileName) { return "Cannot write " + plat::ProfilePath(fileName) + "."; }
 
 std::string CleanSetName(const std::string& typed) {
   std::string name;

@@ -60,7 +60,11 @@ struct DeleteDecision {
   std::string refusal;
 };
 DeleteDecision DecideDelete(const std::string& selected, const std::string& current);
-void DeleteSettingsSet(const std::string& name, const std::string& fileName);
+// Erases the set from the file; false when the file could not be rewritten (the set stays).
+bool DeleteSettingsSet(const std::string& name, const std::string& fileName);
+
+// What the user is told when the file could not be rewritten.
+std::string CannotWriteText(const std::string& fileName);
 
 // A name typed for "Save Settings As": control characters and "[" "]" (which would end or
 // start a section header) removed, blanks around it trimmed.

@@ -293,7 +293,7 @@ void ConfigForm::LoadSet(const std::string& name) {
 bool ConfigForm::SaveSet(const std::string& name) {
   const bool stored = SameSetName(name, kDefaultSet) ? WriteDefaultCommPort(setup_.config, setup_.settingsFile)
                                                      : WriteSettingsSection(setup_.config, name, setup_.settingsFile);
-  if (!stored) message("Cannot write " + plat::ProfilePath(setup_.settingsFile) + ".", "");
+  if (!stored) message(CannotWriteText(setup_.settingsFile), "");
   return stored;
 }
 

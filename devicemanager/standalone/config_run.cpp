@@ -112,7 +112,7 @@ void ConfigForm::configureInstrument() {
   }
   // The next opening of the dialog shows the set "Last Configured": one the file did not take
   // would show, and configure again, an older configuration than the one the instrument holds.
-  if (!kept) message("Cannot write " + plat::ProfilePath(setup_.settingsFile) + ".", "Configure Device");
+  if (!kept) message(CannotWriteText(setup_.settingsFile), "Configure Device");
   if (!held) {
     // The dialog stays open with the configuration, to configure again or close.
     message(kCommunicationError, "Configure Device");

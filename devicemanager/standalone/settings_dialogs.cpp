@@ -73,7 +73,11 @@ void RunLoadSettings(ConfigForm& form) {
         const DeleteDecision decision = DecideDelete(*name, setup.currentSetName);
         if (!decision.refusal.empty()) MessageBox(d, decision.refusal, "", MB_OK);
         if (decision.erase) {
-          DeleteSettingsSet(*name, setup.settingsFile);
+          // A set the file still holds is not called deleted: the list stays open with it.
+          if (!DeleteSettingsSet(*name, setup.settingsFile)) {
+            MessageBox(d, CannotWriteText(setup.settingsFile), "", MB_OK);
+            return TRUE;
+          }
           EndDialog(d, kSettingsDelete);
         }
         return TRUE;

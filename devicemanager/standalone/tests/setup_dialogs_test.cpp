@@ -118,6 +118,38 @@ TEST_F(SetupDialogs, TheSetInUseAndDefaultAreNotDeleted) {
   EXPECT_EQ(fileText(), before);
 }
 
+// Delete erases the chosen set and closes the list; a file that cannot be rewritten keeps the set,
+// and the user is told so with the list still open, the set in it.
+TEST_F(SetupDialogs, ADeleteIsReportedUnlessTheFileNoLongerHoldsTheSet) {
+  for (const bool blocked : {false, true}) {
+    SCOPED_TRACE(blocked ? "the file cannot be rewritten" : "the file takes the change");
+    serialLogger(kModel913);
+    std::filesystem::remove(plat::ProfilePath(setup_.settingsFile));
+    WriteSettingsSection(KX_913{}, "Lab", setup_.settingsFile);
+    WriteSettingsSection(KX_913{}, "Field", setup_.settingsFile);
+    const std::string path = plat::ProfilePath(setup_.settingsFile);
+    const std::string blocker = path + ".new";  // where the rewrite puts its new copy
+    if (blocked) { ASSERT_TRUE(plat::CreateDirectory(blocker)); }
+    const std::size_t boxes = host_.boxes().size();
+
+    expectOpening();
+    post(form_, kLoadSettings);
+    // "Lab", "Field": Delete on "Field"; a list still open after it is cancelled.
+    std::vector<std::string> steps = {Pick(kSettingsList, 1), Click(kSettingsDelete)};
+    if (blocked) steps.push_back("Cancel");
+    host_.scriptDialog(Script(kLoadSettingsTemplate, steps));
+    post(form_, ui::IDCANCEL);
+    form_.Run(0);
+
+    EXPECT_EQ(LoadableSets(setup_.settingsFile),
+              blocked ? (std::vector<std::string>{"Lab", "Field"}) : std::vector<std::string>{"Lab"});
+    std::vector<std::string> shown;
+    for (std::size_t i = boxes; i < host_.boxes().size(); ++i) shown.push_back(host_.boxes()[i].request.text);
+    EXPECT_EQ(shown, blocked ? std::vector<std::string>{CannotWriteText(setup_.settingsFile)} : std::vector<std::string>{});
+    std::filesystem::remove(blocker);
+  }
+}
+
 TEST_F(SetupDialogs, SaveAsRefusesTheReservedNamesAndSavesANewOne) {
   serialLogger(kModel913);
   WriteSettingsSection(KX_913{}, "Lab", setup_.settingsFile);
