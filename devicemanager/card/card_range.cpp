@@ -96,7 +96,16 @@ CardFileRange CardFileRangeOf(const CardFileInfo& info, std::int64_t savedUtc) {
   const auto whole = static_cast<std::int64_t>(info.duration);
   if (const auto ring = WrappingRingOf(info)) return WrappingRingRange(*ring, info.duration);
   if (info.stopTime != 0) {
-    if (info.remoteStorage) return {savedUtc, info.stopTime};
+    // A remote-storage file records only while its storage input is on, so its length does not
+    // tell when it began: it starts at the time the card's directory saved it. A directory time
+    // after the stop (an entry written at the close, a clock set in between) would leave no time
+    // to choose and the file could never be uploaded: its header's start time, or the stop less
+    // its length, stands in then.
+    if (info.remoteStorage) {
+      if (savedUtc <= info.stopTime) return {savedUtc, info.stopTime};
+      const bool startKnown = info.startTime != 0 && info.startTime <= info.stopTime;
+      return {startKnown ? info.startTime : static_cast<std::int64_t>(info.stopTime) - whole, info.stopTime};
+    }
     // Scan 0 lies at the start time. A stop time counted from the last scan differs from it by
     // whole(T) only up to the part second the rounding leaves, and by up to a scan less a second
     // when scans are longer than a second (the last scan's interval ends after the stop); while

@@ -64,7 +64,8 @@ inline constexpr char kUploadCancelled[] = "Upload cancelled.  No data file was 
 CardFileInfoResult ReadCardFileInfo(const CardBlockReader& read, std::uint32_t fileAddress);
 
 // The time range of a file (seconds since 1970 UTC): ending at the stop time when there is one
-// (starting at the saved time for a remote-storage file, else the whole seconds of T earlier, or
+// (starting at the saved time for a remote-storage file, or at its start time or the whole
+// seconds of T earlier when it was saved after its stop, else the whole seconds of T earlier, or
 // at the start time, the time of scan 0, when the recording's scans from then on fit the stop
 // time: it lies within a second of the whole seconds of T before the stop, which a length that is
 // no whole number of seconds leaves, and the last scan lies no later than the stop, which scans

@@ -74,9 +74,14 @@ TEST(CardFileInfo, UnusableHeadersAndFailedReadsAreReported) {
 }
 
 TEST(CardFileRange, EndsAtTheStopTimeOrStartsAtTheStartTime) {
-  struct Case { const char* what; std::uint32_t start, stop; bool remote; std::int64_t from, to; };
+  struct Case { const char* what; std::uint32_t start, stop; bool remote; std::int64_t from, to; std::int64_t saved = 777; };
   for (const Case& c : {Case{"stopped", 1000, 5000, false, 5000 - 12, 5000},
                         Case{"stopped remote-storage file", 1000, 5000, true, 777, 5000},
+                        // A directory time after the stop would leave no time to choose.
+                        Case{"remote-storage file saved after its stop", 1000, 5000, true, 1000, 5000, 5002},
+                        Case{"remote-storage file saved after its stop, start unknown", 0, 5000, true, 4988, 5000,
+                             5002},
+                        Case{"remote-storage file saved at its stop", 1000, 5000, true, 5000, 5000, 5000},
                         // 12.5 s stopped at 5000: the first scan lies in the part second before 4988.
                         Case{"stopped, started in the part second", 4987, 5000, false, 4987, 5000},
                         Case{"stopped, start unknown", 0, 5000, false, 4988, 5000},
@@ -87,7 +92,7 @@ TEST(CardFileRange, EndsAtTheStopTimeOrStartsAtTheStartTime) {
     SCOPED_TRACE(c.what);
     CardFileInfo info{.channels = 1, .interval = 0.01, .rate = 100, .dataBytes = 2500, .duration = 12.5,
                       .startTime = c.start, .stopTime = c.stop, .remoteStorage = c.remote};
-    const CardFileRange range = CardFileRangeOf(info, 777);
+    const CardFileRange range = CardFileRangeOf(info, c.saved);
     EXPECT_EQ(range.start, c.from);
     EXPECT_EQ(range.end, c.to);
   }

@@ -318,16 +318,22 @@ TEST_F(UploadDialogsTest, SlowRecordingsCopiesKeepTheTimesOfTheirScans) {
   }
 }
 
+// A remote-storage file is uploaded by the leading percentage the user types, also when the
+// card's directory saved it after its stop time (an entry written at the close).
 TEST_F(UploadDialogsTest, RemoteStorageFileByPercentage) {
-  struct Case { const char* percent; std::uint32_t s1; std::uint32_t stop; };
-  for (const Case& c : {Case{"50", 3000, 0}, Case{"100", 6000, 1600000010}}) {
-    SCOPED_TRACE(c.percent);
-    const TMyGlobals e = instrumentWith({{.channels = 3, .markerChannel = true}});
+  struct Case { const char* percent; std::uint32_t s1; std::uint32_t stop; std::int64_t saved; };
+  for (const Case& c : {Case{"50", 3000, 0, kSaved}, Case{"100", 6000, 1600000010, kSaved},
+                        Case{"50", 3000, 0, 1600000012}, Case{"100", 6000, 1600000010, 1600000012}}) {
+    SCOPED_TRACE(std::string(c.percent) + "%, saved at " + std::to_string(c.saved));
+    const std::size_t boxes = host_.boxes().size();
+    const TMyGlobals e = instrumentWith({{.channels = 3, .markerChannel = true}}, c.saved);
     const std::string path = folder() + "remote.KVD";
+    std::filesystem::remove(path);  // each case writes its own copy
     host_.scriptDialog(kUploadFirstFile);
     host_.scriptDialog(Script(kSelectFileTemplate, {Type(kRangePercentEdit, c.percent), Type(kRangePathEdit, path), "OK"}));
     ShowCardFileList(0, *transport_, e, 1);
     EXPECT_EQ(fileBytes(path), expected(0, 0, c.s1, 3, 1600000000, c.stop));
+    for (std::size_t i = boxes; i < host_.boxes().size(); ++i) ADD_FAILURE() << host_.boxes()[i].request.text;
   }
 }
 
