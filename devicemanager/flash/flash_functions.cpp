@@ -38,17 +38,6 @@ std::optional<std::vector<std::uint8_t>> readFile(const std::string& path) {
   return bytes;
 }
 
-// Writes the file through a staged copy that replaces it only once it is whole and synced, with
-// the replaced file's permissions, so that a save that fails or is stopped part-way keeps the
-// image of the last save.
-bool writeWhole(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  plat::StagedCopy copy(path);
-  return copy.write([&](plat::File& file) {
-    plat::DWORD done = 0;
-    return file.write(bytes.data(), static_cast<plat::DWORD>(bytes.size()), &done) && done == bytes.size();
-  }) && copy.replace();
-}
-
 }  // namespace
 
 std::optional<std::string> FlashFilePath(const std::string& programFolder, const std::string& serialNumber) {
@@ -69,7 +58,10 @@ void SaveFlashFunction(CommandTransport& t, const TMyGlobals& entry, const std::
       tell(t, kCommunicationError);
       return;
     }
-    if (!writeWhole(*path, FlashFileBytes(FlashVersionMark(appVersion), *image))) {
+    // Put in place whole and synced (with the replaced file's permissions), so that a save that
+    // fails or is stopped part-way keeps the image of the last save.
+    const std::vector<std::uint8_t> bytes = FlashFileBytes(FlashVersionMark(appVersion), *image);
+    if (!plat::StagedCopy::WriteWhole(*path, bytes.data(), bytes.size())) {
       tell(t, "Cannot write " + *path + ".");
       return;
     }
