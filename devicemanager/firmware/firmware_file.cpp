@@ -20,6 +20,7 @@ std::string upper(std::string_view text) {
   return out;
 }
 
+constexpr int kData = 0;
 constexpr int kEndOfFile = 1;
 
 struct TypeRule {
@@ -58,6 +59,7 @@ FirmwareFile ReadFirmwareText(std::string_view text) {
   FirmwareFile file;
   file.size = text.size();
   bool ended = false;
+  bool hasData = false;
   int number = 0;
   std::size_t at = 0;
   while (at < text.size()) {
@@ -79,11 +81,15 @@ FirmwareFile ReadFirmwareText(std::string_view text) {
       file.problem = problem;
       continue;
     }
-    ended = hexByte(line.substr(7, 2)) == kEndOfFile;
+    const int type = hexByte(line.substr(7, 2));
+    ended = type == kEndOfFile;
+    hasData = hasData || (type == kData && hexByte(line.substr(1, 2)) > 0);
     file.records.emplace_back(line);
     file.lineEnds.push_back(next);
   }
   if (file.problem.empty() && !ended) file.problem = "no end-of-file record";
+  // A file of address and end records alone would leave the loader without a firmware.
+  if (file.problem.empty() && !hasData) file.problem = "no data records";
   return file;
 }
 
@@ -104,6 +110,7 @@ std::string NotForThisDeviceText(const std::string& name) {
   return name + " is not a valid HEX file for this device.";
 }
 std::string BadRecordText(const std::string& name, int line, const std::string& problem) {
+  if (line == 0) return name + " is not a valid HEX file: " + problem + ".";  // the file as a whole
   return name + " is not a valid HEX file: line " + std::to_string(line) + ", " + problem + ".";
 }
 

@@ -4,6 +4,7 @@
 // with LL data bytes, a checksum CC that makes the sum of all its bytes 0 modulo 256, and a type:
 //   00 data (AAAA + LL at most 0x10000), 01 end of file (LL 0, AAAA 0, the last record),
 //   02 / 04 extended segment / linear address (LL 2, AAAA 0), 03 / 05 start address (LL 4, AAAA 0).
+// A file needs the end-of-file record and at least one data record with bytes.
 // The whole file is checked before anything is sent; the marker line and empty lines are never
 // sent. The file's path tells the connection it is built for: it holds "U.HEX" or "US.HEX" for
 // serial instruments, "E.HEX" or "ES.HEX" for Ethernet ones.
@@ -44,6 +45,7 @@ bool HasHexExtension(std::string_view path);    // ".hex" in any letter case
 // Messages of the upload.
 std::string NotValidHexText(const std::string& name);
 std::string NotForThisDeviceText(const std::string& name);
+// `line` 0: a problem of the file as a whole (no end-of-file record, no data).
 std::string BadRecordText(const std::string& name, int line, const std::string& problem);
 inline constexpr char kSelectValidHexFile[] = "Please select a valid hex file.";
 inline constexpr char kSelectOnlyHexFile[] = "Please Select only a Hex file.";

@@ -52,4 +52,9 @@ std::string NotAcknowledgedText(int line) {
          " of the firmware file.  The upload was stopped.";
 }
 
+std::string LinkLostText(int line) {
+  return "The connection to the instrument was lost at line " + std::to_string(line) +
+         " of the firmware file.  The upload was stopped.";
+}
+
 }  // namespace kx::dm

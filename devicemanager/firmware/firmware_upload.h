@@ -38,5 +38,7 @@ std::string FirmwareProgressText(int linesSent, std::uint64_t position, std::uin
 std::string ElapsedMinutesText(std::uint64_t milliseconds);
 std::string FirmwareLoadedText(std::uint64_t milliseconds);
 std::string NotAcknowledgedText(int line);
+// A line left unacknowledged because the connection to the instrument ended.
+std::string LinkLostText(int line);
 
 }  // namespace kx::dm

@@ -87,7 +87,10 @@ std::string FirmwareUpload::send(HWND d, int16_t portType, const FirmwareFile& f
   const FirmwareOutcome outcome = UploadFirmware(io, file);
   switch (outcome.result) {
     case FirmwareResult::Done: return FirmwareLoadedText(plat::GetTickCount64() - start);
-    case FirmwareResult::NotAcknowledged: return NotAcknowledgedText(outcome.linesSent + 1);
+    case FirmwareResult::NotAcknowledged:
+      // A connection that ended is told apart from a loader that did not answer.
+      if (portType == PORT_TCP && !t_.xport().Connected()) return LinkLostText(outcome.linesSent + 1);
+      return NotAcknowledgedText(outcome.linesSent + 1);
   }
   return "";
 }

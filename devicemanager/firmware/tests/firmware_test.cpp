@@ -57,6 +57,12 @@ TEST(FirmwareFileCheck, RecordsToSendAndTheFirstBadLine) {
       {"record after end of file", [](auto& l) { l.push_back(HexRecord(0, 0, {1})); }, true, 8,
        "record after the end-of-file record", 6},
       {"no end-of-file record", [](auto& l) { l.pop_back(); }, true, 0, "no end-of-file record", 5},
+      {"no data records", [](auto& l) { l.erase(l.begin() + 2, l.end() - 1); }, true, 0, "no data records", 2},
+      {"data records without bytes",
+       [](auto& l) {
+         for (std::size_t i = 2; i + 1 < l.size(); ++i) l[i] = HexRecord(0, 0, {});
+       },
+       true, 0, "no data records", 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <map>
+#include <memory>
 
 #include "devicemanager/firmware/tests/support/generated_hex.h"
 #include "testing/devicemanager/desk_fixture.h"
@@ -88,6 +89,11 @@ TEST_F(FirmwareUploadTest, FilesRefusedBeforeAnythingIsSent) {
       {"corrupted checksum", "LOGGERU.hex", [](auto& l) { l[3].back() = l[3].back() == '0' ? '1' : '0'; },
        "is not a valid HEX file: line 4, checksum error."},
       {"no marker", "LOGGERU.hex", [](auto& l) { l.erase(l.begin()); }, "is not a valid HEX file."},
+      {"cut short", "LOGGERU.hex", [](auto& l) { l.resize(4); }, "is not a valid HEX file: no end-of-file record."},
+      {"cut inside a line", "LOGGERU.hex", [](auto& l) { l.resize(4); l[3].resize(20); },
+       "is not a valid HEX file: line 4, wrong length."},
+      {"no data", "LOGGERU.hex", [](auto& l) { l.erase(l.begin() + 2, l.end() - 1); },
+       "is not a valid HEX file: no data records."},
       {"named for Ethernet", "LOGGERE.hex", [](auto&) {}, "is not a valid HEX file for this device."},
       // Refused at once, not waited on for a writer.
       {"a pipe", "LOGGERP.hex", [](auto&) {}, "", true},
@@ -116,6 +122,41 @@ TEST_F(FirmwareUploadTest, UnacknowledgedLineStopsTheUpload) {
   upload(serialEntry(), hexFile("LOGGERUS.hex", lines));
   EXPECT_EQ(loaderLines(unit), std::vector<std::string>(lines.begin() + 1, lines.begin() + 5));
   EXPECT_EQ(box(), "The instrument did not acknowledge line 4 of the firmware file.  The upload was stopped.");
+}
+
+// A connection that ends part-way stops the upload with the line it was lost at: the lines after
+// it are not sent, and the upload is not called loaded.
+TEST_F(FirmwareUploadTest, AConnectionLostPartWayIsReported) {
+  test::TcpUnit& unit = tcpUnit();
+  xport_.Disconnect();
+  const std::vector<std::string> lines = test::GeneratedHexLines(40);
+  TMyGlobals e;
+  e.portType = PORT_TCP;
+  e.addressText = std::to_string(0x7F000001);
+  e.tcpPortText = std::to_string(unit.port());
+  const std::string path = hexFile("LOGGERE.hex", lines);
+  // The instrument drops the connection once the fifth line was acknowledged (its progress shown).
+  host_.scriptDialog(Script(kUploadTemplate, {Type(kUploadFileName, path)}));
+  host_.queueAction([&] {
+    const ui::HWND d = host_.dialogs().back().hwnd;
+    const ui::HWND progress = ui::GetDlgItem(d, kUploadProgress);
+    auto previous = std::make_shared<ui::WNDPROC>();
+    *previous = ui::SubclassWindow(progress, [&unit, previous](ui::HWND w, ui::UINT msg, ui::WPARAM wp, ui::LPARAM lp) {
+      if (msg == ui::WM_SETTEXT && std::string(reinterpret_cast<const char*>(lp)).rfind("5  ", 0) == 0)
+        unit.resetConnection();
+      return ui::CallWindowProc(*previous, w, msg, wp, lp);
+    });
+    ui::UserClick(ui::GetDlgItem(d, kUploadNow));
+  });
+  ShowFirmwareUpload(0, *transport_, e);
+  const std::size_t received = loaderLines(unit).size();
+  EXPECT_LT(received, lines.size() - 1) << "the lines after the loss are not sent";
+  const std::string prefix = "The connection to the instrument was lost at line ";
+  ASSERT_EQ(box().rfind(prefix, 0), 0u) << box();
+  const int lost = std::stoi(box().substr(prefix.size()));
+  EXPECT_GT(lost, 5);
+  EXPECT_LE(static_cast<std::size_t>(lost), received + 1);
+  EXPECT_FALSE(xport_.Connected());
 }
 
 // Once Upload Now was clicked the upload cannot be left: Cancel, Browse and Upload Now are off up
