@@ -40,6 +40,16 @@ class FirmwareUploadTest : public test::DeskFixture {
     e.addressText = std::to_string(test::kComPort);
     return e;
   }
+  // The entry of an Ethernet instrument on the unit's loopback port, the client left disconnected
+  // (the dialog connects itself).
+  TMyGlobals tcpEntry(test::TcpUnit& unit) {
+    xport_.Disconnect();
+    TMyGlobals e;
+    e.portType = PORT_TCP;
+    e.addressText = std::to_string(0x7F000001);
+    e.tcpPortText = std::to_string(unit.port());
+    return e;
+  }
   void upload(const TMyGlobals& entry, const std::string& path) {
     host_.scriptDialog(Script(kUploadTemplate, {Type(kUploadFileName, path), Click(kUploadNow)}));
     ShowFirmwareUpload(0, *transport_, entry);
@@ -71,12 +81,8 @@ TEST_F(FirmwareUploadTest, EveryLineButTheMarkerArrivesOnceInOrder) {
 
 TEST_F(FirmwareUploadTest, OverTcpTheDialogConnectsAndDisconnects) {
   test::TcpUnit& unit = tcpUnit();
-  xport_.Disconnect();
+  const TMyGlobals e = tcpEntry(unit);
   const std::vector<std::string> lines = test::GeneratedHexLines(5);
-  TMyGlobals e;
-  e.portType = PORT_TCP;
-  e.addressText = std::to_string(0x7F000001);
-  e.tcpPortText = std::to_string(unit.port());
   upload(e, hexFile("LOGGERE.hex", lines));
   EXPECT_EQ(loaderLines(unit), std::vector<std::string>(lines.begin() + 1, lines.end()));
   EXPECT_FALSE(xport_.Connected());
@@ -128,12 +134,8 @@ TEST_F(FirmwareUploadTest, UnacknowledgedLineStopsTheUpload) {
 // it are not sent, and the upload is not called loaded.
 TEST_F(FirmwareUploadTest, AConnectionLostPartWayIsReported) {
   test::TcpUnit& unit = tcpUnit();
-  xport_.Disconnect();
+  const TMyGlobals e = tcpEntry(unit);
   const std::vector<std::string> lines = test::GeneratedHexLines(40);
-  TMyGlobals e;
-  e.portType = PORT_TCP;
-  e.addressText = std::to_string(0x7F000001);
-  e.tcpPortText = std::to_string(unit.port());
   const std::string path = hexFile("LOGGERE.hex", lines);
   // The instrument drops the connection once the fifth line was acknowledged (its progress shown).
   host_.scriptDialog(Script(kUploadTemplate, {Type(kUploadFileName, path)}));
