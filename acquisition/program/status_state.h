@@ -29,6 +29,7 @@ struct StatusState {
   FileNameNumbering numbering;  // of the next file after a full one
   bool instrumentLostShown = false;  // the lost instrument was reported (again once it is back)
   bool compressorLostShown = false;  // the compressor's end was reported
+  std::uint64_t lastPeerLookMs = 0;  // when the peer processes were last looked at (0: never)
 };
 
 }  // namespace kx::acq

@@ -7,10 +7,15 @@
 #include "acquisition/buffers/handshake.h"
 #include "acquisition/messages/message_boxes.h"
 #include "acquisition/status/alarms.h"
+#include "platform/ticks.h"
 #include "ui/window/message_box.h"
 
 namespace kx::acq {
 namespace {
+
+// Whether a peer process still runs is a system call each; the display ticks about ten times a
+// second, and a peer's end is reported soon enough when looked at twice a second.
+constexpr std::uint64_t kPeerLookMs = 500;
 
 void Tell(WindowState& s, const std::string& text) {
   ui::MessageBox(s.mainWindow, text, kBoxCaption, ui::MB_OK | ui::MB_ICONEXCLAMATION);
@@ -66,6 +71,13 @@ bool InstrumentLost(ProgramState& s) {
 }
 
 void WatchAcquisitionPeers(ProgramState& s) {
+  // A port failure the server reports in the control block is seen at once; the processes are
+  // looked at every kPeerLookMs.
+  const AcquisitionControlBlock* cb = s.controlBlock();
+  const std::uint64_t now = plat::GetTickCount64();
+  const bool reported = cb && cb->deviceLost;
+  if (!reported && s.status.lastPeerLookMs != 0 && now - s.status.lastPeerLookMs < kPeerLookMs) return;
+  s.status.lastPeerLookMs = now;
   WatchInstrument(s);
   WatchCompressor(s);
 }

@@ -1,8 +1,10 @@
-// The watch on the processes behind the live display and the recording, run with every display
-// update. An instrument that went away (the serial server reports its port failed, the server
-// itself ended, or on the Ethernet road the scan helper ended while it scanned) is reported once, with the device-quit alarm and a box; it is reported again only
-// after it came back. A compressor that ended is reported and started again through the driver's
-// launcher, and the screen buffer is handed to the new one, so that the live display goes on.
+// The watch on the processes behind the live display and the recording, run with the display
+// updates (the processes are looked at twice a second). An instrument that went away (the serial
+// server reports its port failed, the server itself ended, or on the Ethernet road the scan
+// helper ended while it scanned) is reported once, with the device-quit alarm and a box; it is
+// reported again only after it came back. A compressor that ended is reported and started again
+// through the driver's launcher, and the screen buffer is handed to the new one, so that the
+// live display goes on.
 #pragma once
 
 #include "acquisition/program/program_state.h"
