@@ -1,7 +1,10 @@
 // A file's new contents put in its place in one step: they are written whole into a copy beside
-// it ("<name>.new", with the file's permission bits), synced, and renamed over the file. A program
-// that ends part-way leaves the file as it was, or the new file complete; a staged copy it leaves
-// is written anew by the next replace of that file, or removed by RemoveLeftOver.
+// it (with the file's permission bits), synced, and renamed over the file. A program that ends
+// part-way leaves the file as it was, or the new file complete. Where the folder allows it the
+// copy has no name while it is written (an unnamed file in the folder) and is named "<name>.new"
+// only for its rename, so a program stopped part-way leaves nothing beside the file; elsewhere it
+// is "<name>.new" from the start. A staged copy left under that name is written anew or removed
+// by the next replace of that file, or removed by RemoveLeftOver.
 //
 // From its creation until it is renamed or deleted, the staged copy is held by an exclusive
 // advisory lock (flock) on a second descriptor of it, which carries no share mode and so does not
@@ -14,6 +17,8 @@
 #include <string>
 
 #include "platform/file.h"
+
+struct stat;
 
 namespace plat {
 
@@ -59,9 +64,13 @@ class StagedCopy {
  private:
   void discard();
   void release();
+  File createUnnamed(const struct stat* existing);
+  bool linkUnnamed();
   std::string target_;
   std::string staged_;
   bool pending_ = false;
+  bool unnamed_ = false;  // the copy is an unnamed file held by guard_
+  bool linked_ = false;   // ... that has been given the copy's name
   int guard_ = -1;  // the descriptor that holds the staged copy's lock
 };
 

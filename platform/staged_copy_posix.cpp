@@ -5,10 +5,15 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <thread>
 
 #include "platform/interrupted.h"
 #include "platform/last_error.h"
@@ -46,6 +51,10 @@ bool stillNamed(int fd, const std::string& path) {
          held.st_ino == named.st_ino;
 }
 
+// The name of an open descriptor in the process's own descriptor folder: an unnamed file is
+// reopened and given its name through it.
+std::string descriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
 }  // namespace
 
 StagedCopy::StagedCopy(const std::string& path) {
@@ -80,8 +89,11 @@ void StagedCopy::release() {
 
 void StagedCopy::discard() {
   const DWORD error = GetLastError();
-  DeleteFile(staged_);
+  // An unnamed copy goes with its last descriptor; a named one (or one already linked under the
+  // copy's name) is deleted by that name while its lock is still held.
+  if (!unnamed_ || linked_) DeleteFile(staged_);
   SetLastError(error);
+  unnamed_ = linked_ = false;
   pending_ = false;
   release();
 }
@@ -93,6 +105,31 @@ bool StagedCopy::write(const std::function<bool(File&)>& fill) {
   return finish(copy, filled);
 }
 
+File StagedCopy::createUnnamed(const struct stat* existing) {
+  const std::string folder = std::filesystem::path(target_).parent_path().string();
+  // Made writable by its owner, so that it can be opened for writing; the replaced file's
+  // permissions are given to it once it is open.
+  const unsigned mode = existing ? 0600 : 0666;
+  const int fd = RetryOnInterrupt([&] {
+    return sys().open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  });
+  if (fd < 0) return File();
+  // The copy is written through an ordinary open of it; `fd` keeps the file, and its lock, until
+  // it is given its name.
+  File copy = File::Open(descriptorPath(fd), FileAccess::Write, FileShare::None, FileDisposition::OpenExisting);
+  if (!copy || RetryOnInterrupt([&] { return sys().flock(fd, LOCK_EX); }) != 0 ||
+      (existing && ::fchmod(fd, existing->st_mode & 07777) != 0)) {
+    copy = File();
+    sys().close(fd);
+    return File();
+  }
+  release();
+  guard_ = fd;
+  pending_ = unnamed_ = true;
+  linked_ = false;
+  return copy;
+}
+
 File StagedCopy::create() {
   struct stat existing {};
   const bool known = sys().stat(target_.c_str(), &existing) == 0;
@@ -101,6 +138,9 @@ File StagedCopy::create() {
     SetLastError(ERROR_ACCESS_DENIED);
     return File();
   }
+  // Where the folder allows it the copy has no name while it is written: a program stopped
+  // part-way leaves nothing beside the file.
+  if (File unnamed = createUnnamed(known ? &existing : nullptr)) return unnamed;
   File copy;
   // The copy is emptied only once its lock is held and its name still leads to it: a copy found
   // there may be another writer's, whole and about to be renamed, or one a reader is removing.
@@ -182,10 +222,34 @@ bool StagedCopy::FolderRefusedCopy(const std::string& path) {
   return free && IsRegularFile(copy.target());
 }
 
+bool StagedCopy::linkUnnamed() {
+  // A copy left under the name by a program stopped between the two steps below is removed; a
+  // copy whose writer lives is renamed away by it shortly.
+  int error = EEXIST;
+  for (int attempt = 0; attempt < kGetsWhole && error == EEXIST; ++attempt) {
+    if (::linkat(AT_FDCWD, descriptorPath(guard_).c_str(), AT_FDCWD, staged_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      linked_ = true;
+      return true;
+    }
+    error = errno;
+    if (error != EEXIST) break;
+    RemoveLeftOver(target_);
+    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  SetLastError(error == EEXIST ? ERROR_SHARING_VIOLATION : errnoToWin(error));
+  return false;
+}
+
 bool StagedCopy::replace() {
   if (!pending_) return false;
+  // An unnamed copy gets the copy's name just before the rename, under the lock that keeps a
+  // reader's clean-up away from it.
+  if (unnamed_ && !linked_ && !linkUnnamed()) {
+    discard();
+    return false;
+  }
   if (MoveFileEx(staged_, target_, MOVEFILE_REPLACE_EXISTING)) {
-    pending_ = false;
+    pending_ = unnamed_ = linked_ = false;
     release();
     return true;
   }

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/staged_copy.h"
 #include "platform/syscalls.h"
@@ -42,10 +43,44 @@ bool Save(const std::string& path, const std::string& text) {
   }) && copy.replace();
 }
 
+// Child: saves args[1] bytes over the file args[0], stopped as args[2] says (markers in the
+// folder args[3]).
+int saveStopped(const std::vector<std::string>& args) {
+  const std::string text(std::stoul(args.at(1)), 'x');
+  kxtest::stopSaveAt(static_cast<kxtest::SaveStop>(std::stoi(args.at(2))), text.size(), args.at(3));
+  return Save(args.at(0), text) ? 0 : 1;
+}
+
+const bool kRoles = kxtest::runChildRoleIfRequested({{"save-stopped", saveStopped}});
+
+// A save killed while it writes the new contents, in a folder that allows unnamed files, leaves
+// the file as it was and nothing beside it, with no later save or reader needed to clean up; one
+// killed on its way to the rename leaves its copy to the next save, which puts its own in place.
+TEST(StagedCopyLeftOver, ASaveKilledPartWayLeavesOnlyTheFile) {
+  (void)kRoles;
+  using kxtest::SaveStop;
+  for (const SaveStop stop : {SaveStop::killedWhileWriting, SaveStop::killedBeforeRename}) {
+    SCOPED_TRACE(kxtest::saveStopName(stop));
+    kxtest::TempFolder folder, markers;
+    const std::string file = folder / "out.CSV";
+    Put(file, "earlier rows", 0644);
+    const plat::ProcessRef saver = kxtest::startChild(
+        "save-stopped", {file, std::to_string(1 << 20), std::to_string(static_cast<int>(stop)), markers.path()});
+    ASSERT_NO_FATAL_FAILURE(kxtest::awaitSaveStop(saver, stop, markers.path()));
+    EXPECT_EQ(Text(file), "earlier rows");
+    if (stop == SaveStop::killedWhileWriting) {
+      EXPECT_EQ(kxtest::folderEntries(folder.path()), std::vector<std::string>{"out.CSV"}) << "left beside the file";
+    }
+    ASSERT_TRUE(Save(file, "new rows"));
+    EXPECT_EQ(Text(file), "new rows");
+    EXPECT_EQ(kxtest::folderEntries(folder.path()), std::vector<std::string>{"out.CSV"}) << "after the next save";
+  }
+}
+
 TEST(StagedCopyLeftOver, TheNextSaveAndAReaderDealWithACopyLeftBesideTheFile) {
   kxtest::TempFolder folder;
   const std::string file = folder / "KX913.ini";
-  for (const mode_t mode : {0600, 0200}) {
+  for (const mode_t mode : {0600, 0200, 0444}) {
     SCOPED_TRACE(mode);
     Put(file, "old", mode);
     Put(file + ".new", "half of a save that was stoppe", mode);
@@ -95,7 +130,8 @@ TEST(StagedCopyTarget, AFolderThatRefusesNewNamesHasItsFileWrittenInPlace) {
   Put(file, "earlier rows, longer than the new text", 0644);
   Syscalls table = realSyscalls();
   table.open = [](const char* path, int flags, unsigned mode) {
-    if ((flags & O_CREAT) != 0 && ::access(path, F_OK) != 0) {
+    // Such a folder refuses a file without a name in it as well.
+    if (((flags & O_CREAT) != 0 && ::access(path, F_OK) != 0) || (flags & O_TMPFILE) == O_TMPFILE) {
       errno = EACCES;
       return -1;
     }

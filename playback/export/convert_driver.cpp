@@ -100,12 +100,17 @@ bool WriteDataFileCopy(OpenFileState& file, ExportRows& rows, ExportOutput& out,
   const unsigned channels = static_cast<unsigned>(rows.channels().size());
   WriteRateWords(file, out, channels, rows.scansPerRow());
   if (!out.Flush()) return false;
+  // Every row is timed by its first scan: a column that a stamped mark's scan lies inside ends
+  // there, and the next row starts on the stamped scan (its time the stamp's).
+  rows.StartRowsAt(StampedMarkScans(file));
   TimePositions positions(file);
   RangeWriter writer(file, positions, out.file());
   RangeChoice choice;
   choice.firstSample = rows.firstScan() * file.N;
-  choice.lastSample = (rows.firstScan() + static_cast<std::int64_t>(rows.rows() - 1) * rows.scansPerRow()) * file.N;
+  choice.lastSample = rows.rowStart(rows.rows() - 1) * file.N;
   choice.compression = rows.scansPerRow();
+  choice.lastRowScans = rows.rowLength(rows.rows() - 1);
+  choice.rowOf = [&rows](std::int64_t scans) { return static_cast<std::int64_t>(rows.rowOf(scans)); };
   choice.visibleChannelsOnly = job.visibleChannelsOnly;
   // The records are those of the channels whose samples are written: empty slots have none.
   choice.slotChannels = rows.channels();

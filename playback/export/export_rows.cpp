@@ -88,6 +88,8 @@ ExportRows::ExportRows(OpenFileState& file, const ExportJob& job) : file_(file) 
     rows_ = static_cast<std::uint64_t>(across->second / (N * K_) + 1);
     totalWords_ = static_cast<std::int64_t>(file.totalScans()) * N;
   }
+  runs_ = {Run{firstScan_, 0}};
+  endScan_ = firstScan_ + static_cast<std::int64_t>(rows_) * K_;
   if (job.progress) job.progress(0, rows_);  // the progress display learns the row count first
   if (std::find(channels_.begin(), channels_.end(), file.N) != channels_.end()) transform_ = job.transform;
   scan_.assign(static_cast<std::size_t>(N) + 1, 0);
@@ -106,11 +108,50 @@ ExportRows::ExportRows(OpenFileState& file, const ExportJob& job) : file_(file) 
   Seek(0);
 }
 
+void ExportRows::StartRowsAt(std::vector<std::int64_t> scans) {
+  if (K_ <= 1 || totalWords_ > 0) return;
+  std::sort(scans.begin(), scans.end());
+  for (const std::int64_t scan : scans) {
+    const Run& last = runs_.back();
+    if (scan <= last.scan || scan >= endScan_ || (scan - last.scan) % K_ == 0) continue;
+    runs_.push_back(Run{scan, last.row + static_cast<std::uint64_t>((scan - last.scan) / K_) + 1});
+  }
+  const Run& last = runs_.back();
+  rows_ = last.row + static_cast<std::uint64_t>((endScan_ - last.scan + K_ - 1) / K_);
+  Seek(0);
+}
+
+std::size_t ExportRows::RunOfRow(std::uint64_t row) const {
+  const auto after = std::upper_bound(runs_.begin(), runs_.end(), row, [](std::uint64_t r, const Run& run) { return r < run.row; });
+  return static_cast<std::size_t>(after - runs_.begin()) - 1;
+}
+
+std::int64_t ExportRows::rowStart(std::uint64_t row) const {
+  const Run& run = runs_[RunOfRow(row)];
+  return run.scan + static_cast<std::int64_t>(row - run.row) * K_;
+}
+
+std::int32_t ExportRows::rowLength(std::uint64_t row) const {
+  const std::size_t k = RunOfRow(row);
+  const std::int64_t start = rowStart(row);
+  // The columns of a run end where the next run starts; the last run's at the range's end.
+  const std::int64_t end = k + 1 < runs_.size() ? runs_[k + 1].scan : std::max(endScan_, start + K_);
+  return static_cast<std::int32_t>(std::min<std::int64_t>(K_, end - start));
+}
+
+std::uint64_t ExportRows::rowOf(std::int64_t scansAfterFirst) const {
+  const std::int64_t scan = firstScan_ + scansAfterFirst;
+  const auto after = std::upper_bound(runs_.begin(), runs_.end(), scan, [](std::int64_t s, const Run& run) { return s < run.scan; });
+  const Run& run = after == runs_.begin() ? runs_.front() : *(after - 1);
+  return run.row + static_cast<std::uint64_t>(std::max<std::int64_t>(0, scan - run.scan) / K_);
+}
+
 void ExportRows::Seek(std::uint64_t row) {
   row_ = row;
   if (stepper_) {
     StepperState& s = stepper_->state();
-    s.readerSample = Round((firstScan_ + static_cast<std::int64_t>(row) * K_) * file_.N);
+    s.compression = row < rows_ ? rowLength(row) : K_;
+    s.readerSample = Round(rowStart(row) * file_.N);
     s.readerChannel = stepper_->positions() - 1;
     s.scrollDirection = 1;
   }
@@ -119,6 +160,8 @@ void ExportRows::Seek(std::uint64_t row) {
 bool ExportRows::Next() {
   if (row_ >= rows_) return false;
   const unsigned N = file_.N;
+  // A short column, and the first whole one after it, start where the row starts.
+  if (stepper_ && runs_.size() > 1 && stepper_->state().compression != rowLength(row_)) Seek(row_);
   if (stepper_) {
     for (int c = 0; c < stepper_->positions(); ++c) scan_[static_cast<std::size_t>(c)] = stepper_->NextSample();
   } else {

@@ -59,6 +59,17 @@ class ExportRows {
   // Moves to row `row` (the next Next reads it).
   void Seek(std::uint64_t row);
 
+  // A compressed copy's rows that start anew at each of `scans` lying inside a column: the
+  // column before it ends there (short), and the columns after it count their K scans from it.
+  // A scan whose time a stamp fixes is then the first scan of its row, as every row's time is
+  // its first scan's. Nothing changes at compression 1 or for a range round the end of the data.
+  void StartRowsAt(std::vector<std::int64_t> scans);
+  // The first scan of row `row`, the number of scans it holds, and the row that holds `scan`
+  // (counted from the range's first scan).
+  std::int64_t rowStart(std::uint64_t row) const;
+  std::int32_t rowLength(std::uint64_t row) const;
+  std::uint64_t rowOf(std::int64_t scansAfterFirst) const;
+
  private:
   OpenFileState& file_;
   SampleBlockBuffer buffer_;
@@ -72,6 +83,15 @@ class ExportRows {
   std::uint64_t rows_ = 0, row_ = 0;
   std::int64_t totalWords_ = 0;  // a range that goes round the end of the data: the data's words
   std::int64_t Round(std::int64_t word) const { return totalWords_ > 0 ? word % totalWords_ : word; }
+  // Runs of whole columns: each starts at `scan` with row `row` (the first run at the range's
+  // first scan and row 0); the rows end at endScan_ (the last column's end).
+  struct Run {
+    std::int64_t scan;
+    std::uint64_t row;
+  };
+  std::vector<Run> runs_;
+  std::int64_t endScan_ = 0;
+  std::size_t RunOfRow(std::uint64_t row) const;
 };
 
 }  // namespace kx::pb

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/file.h"
+#include "platform/staged_copy.h"
 #include "playback/file/message_boxes.h"
 #include "playback/save/header_writer.h"
 #include "playback/text/line_start.h"
@@ -88,19 +90,40 @@ std::string NoteValueLine(const NoteValues& values, const NoteOptions& options) 
 
 int ChooseNoteFile(NoteFileState& note, const std::string& path, ui::HWND owner, bool replace) {
   plat::File file = plat::File::Open(path, plat::FileAccess::ReadWrite, plat::FileShare::Read,
-                                     replace ? plat::FileDisposition::CreateAlways : plat::FileDisposition::OpenAlways);
+                                     plat::FileDisposition::OpenAlways);
   if (!file || !file.close()) {
     MessageByIdWithText(owner, PbString::cannotClose, path);
     return 1;
   }
   note.open = true;
   note.path = path;
+  note.replacing = replace;
   return 0;
 }
+
+namespace {
+
+// The first note after the user agreed to replace the file: the file becomes that note, whole,
+// in one step, or stays as it was.
+int ReplaceWithNote(NoteFileState& note, const std::string& text, ui::HWND owner) {
+  if (!plat::StagedCopy::WriteWhole(note.path, text.data(), text.size())) {
+    note.open = note.replacing = false;
+    MessageByIdWithText(owner, PbString::cannotWrite, note.path);
+    return 1;
+  }
+  note.replacing = false;
+  return 0;
+}
+
+}  // namespace
 
 int NotepadAnnotation(NoteFileState& note, const NoteOptions& options, const NoteValues& values,
                       const std::optional<std::string>& comment, ui::HWND owner) {
   if (!note.open) return 1;
+  if (note.replacing) {
+    std::string text = comment ? NoteCommentLine(*comment, values.channels.size()) : std::string();
+    return ReplaceWithNote(note, text + NoteValueLine(values, options), owner);
+  }
   plat::File file = plat::File::Open(note.path, plat::FileAccess::ReadWrite, plat::FileShare::Read,
                                      plat::FileDisposition::OpenAlways);
   const std::int64_t end = file ? file.size() : -1;
@@ -138,6 +161,7 @@ int NotepadAnnotation(NoteFileState& note, const NoteOptions& options, const Not
 void CloseNoteFile(NoteFileState& note, const NoteOptions& options, ui::HWND owner) {
   if (!note.open) return;
   note.open = false;
+  if (std::exchange(note.replacing, false)) return;  // no note taken: nothing of the file replaced
   plat::File file = plat::File::Open(note.path, plat::FileAccess::ReadWrite, plat::FileShare::Read,
                                      plat::FileDisposition::OpenAlways);
   if (!file) {

@@ -34,6 +34,7 @@ struct NoteOptions {
 struct NoteFileState {
   bool open = false;
   std::string path;
+  bool replacing = false;  // the user agreed to replace the file: its first note takes its place
 };
 
 // The values of one note, as the window reads them at the cursor.
@@ -65,15 +66,17 @@ std::string NoteCommentLine(const std::string& comment, std::size_t channels);
 // The value line (with CR LF).
 std::string NoteValueLine(const NoteValues& values, const NoteOptions& options);
 
-// Remembers the file the user chose for the notes (created when missing, emptied first with
-// `replace`, as when the user agreed to replace it): 0, or 1 after message 4 (it could not be
-// made and closed).
+// Remembers the file the user chose for the notes (created when missing): 0, or 1 after message 4
+// (it could not be made and closed). With `replace` (the user agreed to replace it) the file is
+// left as it is until the first note, which takes its place whole: a run that writes no note, or
+// is stopped before it, leaves the file as it was.
 int ChooseNoteFile(NoteFileState& note, const std::string& path, ui::HWND owner, bool replace = false);
 // Appends the comment line (when given) and the value line: 0, or 1 after message 2, 3 or 4,
 // after which the note file counts as closed.
 int NotepadAnnotation(NoteFileState& note, const NoteOptions& options, const NoteValues& values,
                       const std::optional<std::string>& comment, ui::HWND owner);
-// Closes the note file, appending byte 26 with option bit 0 (messages 2, 3, 4 on failures).
+// Closes the note file, appending byte 26 with option bit 0 (messages 2, 3, 4 on failures); a
+// file still waiting to be replaced is left as it is.
 void CloseNoteFile(NoteFileState& note, const NoteOptions& options, ui::HWND owner);
 
 }  // namespace kx::pb

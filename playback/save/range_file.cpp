@@ -44,6 +44,13 @@ std::vector<SourceMark> SourceMarks(OpenFileState& file) {
 
 }  // namespace
 
+std::vector<std::int64_t> StampedMarkScans(OpenFileState& file) {
+  std::vector<std::int64_t> scans;
+  for (const SourceMark& m : SourceMarks(file))
+    if (m.stamp) scans.push_back(m.scan);
+  return scans;
+}
+
 int RangeWriter::WriteRangeHeader(unsigned channels, std::uint64_t samples, const RangeChoice& choice) {
   const unsigned N = file_.N;
   const std::int32_t K = std::max<std::int32_t>(1, choice.compression);
@@ -65,7 +72,9 @@ int RangeWriter::WriteRangeHeader(unsigned channels, std::uint64_t samples, cons
     image[67] &= ~0x40;
   }
   const std::uint32_t start = static_cast<std::uint32_t>(EditionSampleTime(file_, positions_, choice.firstSample) >> 32);
-  const std::uint32_t stop = static_cast<std::uint32_t>(EditionSampleTimeAfter(file_, positions_, choice.lastSample, K) >> 32);
+  const std::int32_t lastRowScans = choice.lastRowScans > 0 ? choice.lastRowScans : K;
+  const std::uint32_t stop =
+      static_cast<std::uint32_t>(EditionSampleTimeAfter(file_, positions_, choice.lastSample, lastRowScans) >> 32);
   set(36, start);
   set(40, stop);
   if (choice.spectrumShown) set(108, static_cast<std::uint16_t>(loadLe<std::uint16_t>(image, 108).value_or(0) & ~0x3Fu));
@@ -105,7 +114,7 @@ int RangeWriter::WriteRangeHeader(unsigned channels, std::uint64_t samples, cons
 
   const std::int64_t startScan = N ? choice.firstSample / N : 0;
   const std::int64_t lastScan = N ? choice.lastSample / N : 0;
-  BuildTrailer(startScan, lastScan, start, K);
+  BuildTrailer(startScan, lastScan, start, K, choice);
   set(12, static_cast<std::uint32_t>(eventMarkBytes_));
   set(16, static_cast<std::uint16_t>(annotationBytes_));
   dataStart_ = endMarkAt + 2;
@@ -115,7 +124,8 @@ int RangeWriter::WriteRangeHeader(unsigned channels, std::uint64_t samples, cons
   return WriteFileAt(out_, rest, image.data() + rest, endMarkAt + 2 - rest) ? 0 : 1;
 }
 
-void RangeWriter::BuildTrailer(std::int64_t startScan, std::int64_t lastScan, std::uint32_t outputStart, std::int32_t K) {
+void RangeWriter::BuildTrailer(std::int64_t startScan, std::int64_t lastScan, std::uint32_t outputStart, std::int32_t K,
+                               const RangeChoice& choice) {
   // The output channels' texts, when the source has annotation text at all.
   std::string annotations;
   for (unsigned channel : file_.annotationText.empty() ? std::vector<unsigned>{} : outputChannels_) {
@@ -131,7 +141,7 @@ void RangeWriter::BuildTrailer(std::int64_t startScan, std::int64_t lastScan, st
   // read in its recording order) and on from scan 0: its marks after the start come first. Its
   // last column may reach past the start again; those scans are the range's first ones.
   const std::int64_t total = static_cast<std::int64_t>(file_.totalScans());
-  const std::int64_t endScan = lastScan + K;
+  const std::int64_t endScan = lastScan + (choice.lastRowScans > 0 ? choice.lastRowScans : K);
   const bool across = lastScan < startScan;
   std::vector<std::pair<std::int64_t, SourceMark>> inRange;  // scans after the range's start
   for (const SourceMark& m : SourceMarks(file_)) {
@@ -143,7 +153,7 @@ void RangeWriter::BuildTrailer(std::int64_t startScan, std::int64_t lastScan, st
   }
   std::stable_sort(inRange.begin(), inRange.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [offset, m] : inRange) {
-    const std::int64_t scan = offset / K;
+    const std::int64_t scan = choice.rowOf ? choice.rowOf(offset) : offset / K;
     if (m.stamp) {
       // A stamp is seconds after the copy's start, never before it: a negative one would read
       // as a mark without its stamp and the stamp as another mark. A mark stamped before the

@@ -10,7 +10,7 @@
 // waveform k showing output channel k; the header keeps the source's size.
 //
 // The output trailer holds the marks of scans [first scan, last scan + K): a mark's scan becomes
-// (scan - first scan) / K, a stamp is rebased to the output's startTime, a mark without stamp
+// (scan - first scan) / K (the row that holds it when the rows do not all hold K scans), a stamp is rebased to the output's startTime, a mark without stamp
 // that lands on scan 0 becomes a stamped mark at scan 0 with the last stamp written (0 when
 // none), and a lone mark on scan 0 without a comment gets an empty one (readers take a lone pair
 // of entries at scan 0 for the file's time base); the annotations of the output channels in
@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,15 @@ struct RangeChoice {
   bool markerBeforeCursor = false;
   bool spectrumShown = false;
   const SavedView* view = nullptr;  // the display state stored first
+  // Rows that do not all hold K scans (a copy's columns start anew at each stamped scan): the
+  // row holding the scan so many scans after the first, and the last row's scan count. Without
+  // it a scan's row is its distance / K and the last row holds K scans.
+  std::function<std::int64_t(std::int64_t)> rowOf;
+  std::int32_t lastRowScans = 0;
 };
+
+// The scans of the viewed file's marks that carry a time stamp (each fixes its scan's time).
+std::vector<std::int64_t> StampedMarkScans(OpenFileState& file);
 
 class RangeWriter {
  public:
@@ -56,7 +65,8 @@ class RangeWriter {
   const std::vector<unsigned>& outputChannels() const { return outputChannels_; }
 
  private:
-  void BuildTrailer(std::int64_t startScan, std::int64_t lastScan, std::uint32_t outputStart, std::int32_t K);
+  void BuildTrailer(std::int64_t startScan, std::int64_t lastScan, std::uint32_t outputStart, std::int32_t K,
+                    const RangeChoice& choice);
 
   OpenFileState& file_;
   TimePositions& positions_;

@@ -110,9 +110,13 @@ TEST_P(KilledSave, TheNextStartReadsTheOldOrTheNewFileWholeAndLeavesNothingBesid
   const plat::ProcessRef saver =
       kxtest::startChild("save-stopped", {file->name, path, std::to_string(static_cast<int>(stop)), folder.path()});
   ASSERT_NO_FATAL_FAILURE(kxtest::awaitSaveStop(saver, stop, folder.path()));
-  if (stop != SaveStop::heldBeforeRename) {
+  // A copy stopped while it was written had no name yet; one stopped on its way to the rename
+  // is left under the copy's name.
+  if (stop == SaveStop::killedBeforeRename) {
     ASSERT_EQ(kxtest::folderEntries(kept), (std::vector<std::string>{std::string(file->fileName), std::string(file->fileName) + ".new"}))
-        << "the stop leaves the staged copy it had begun";
+        << "the stop leaves the staged copy it had named";
+  } else if (stop == SaveStop::killedWhileWriting) {
+    ASSERT_EQ(kxtest::folderEntries(kept), std::vector<std::string>{file->fileName}) << "a copy left while it was written";
   }
 
   // The next start; with a save held, a start while it waits to rename.

@@ -110,7 +110,11 @@ TEST_F(ExportTest, ACopyOfAPackedOrGrowingSourceHoldsTheScansAndTimesTheViewerSh
       const std::int32_t K = std::max<std::int32_t>(1, c.compression);
       // From the display column that holds the marker (95 lies in 93-95 at K 3).
       const unsigned first = c.compression == 0 ? last : static_cast<unsigned>(ColumnStart(c.first, K));
-      const unsigned rows = (last - first) / K + 1;
+      const unsigned columns = (last - first) / K + 1;
+      std::vector<ExpectedMark> marks(std::begin(kMarks), std::end(kMarks));
+      if (s.source != Source::packed) marks.insert(marks.begin(), kStartMark);
+      const std::vector<unsigned> starts = CopyRowStarts(first, columns, static_cast<unsigned>(K), marks);
+      const unsigned rows = static_cast<unsigned>(starts.size());
       // What the viewer shows of the source: every channel of every scan.
       std::vector<std::int16_t> shown;
       {
@@ -147,15 +151,13 @@ TEST_F(ExportTest, ACopyOfAPackedOrGrowingSourceHoldsTheScansAndTimesTheViewerSh
       EXPECT_DOUBLE_EQ(copy.sampleInterval, kInterval * K);
       for (unsigned j = 0; j < rows; ++j) {
         const double t = CopyTime(copy, j);
-        ASSERT_GT(t, SourceTime(first + double(j) * K) - 1.0) << "scan " << j;
-        ASSERT_LE(t, SourceTime(first + double(j) * K + K - 1) + 1e-6) << "scan " << j;
+        ASSERT_GT(t, SourceTime(starts[j]) - 1.0) << "scan " << j;
+        ASSERT_LE(t, SourceTime(starts[j]) + 1e-6) << "scan " << j;
         if (K != 1) continue;
         for (unsigned k = 0; k < kChannels; ++k)
           ASSERT_EQ(copy.scans[j][k], shown[(first + j) * kChannels + k]) << "scan " << j << " channel " << k;
       }
-      std::vector<ExpectedMark> marks(std::begin(kMarks), std::end(kMarks));
-      if (s.source != Source::packed) marks.insert(marks.begin(), kStartMark);
-      ExpectRangeMarks(copy, marks, first, rows, static_cast<unsigned>(K), kStart);
+      ExpectRangeMarks(copy, marks, first, columns, static_cast<unsigned>(K), kStart);
 
       // The playback program reads the copy as the same scans at the same times.
       OpenFileState reopened;
@@ -167,8 +169,8 @@ TEST_F(ExportTest, ACopyOfAPackedOrGrowingSourceHoldsTheScansAndTimesTheViewerSh
       for (unsigned j : {0u, rows / 2, rows - 1}) {
         const double seconds =
             static_cast<double>(EditionSampleTime(reopened, positions, std::int64_t{j} * kChannels)) / 4294967296.0;
-        EXPECT_GT(seconds, SourceTime(first + double(j) * K) - 1.0) << "scan " << j;
-        EXPECT_LE(seconds, SourceTime(first + double(j) * K + K - 1) + 1e-6) << "scan " << j;
+        EXPECT_GT(seconds, SourceTime(starts[j]) - 1.0) << "scan " << j;
+        EXPECT_LE(seconds, SourceTime(starts[j]) + 1e-6) << "scan " << j;
         for (unsigned k = 0; k < kChannels; ++k)
           EXPECT_EQ(SampleWordAt(reopened, buffer, std::int64_t{j} * kChannels + k), copy.scans[j][k]) << j;
       }

@@ -109,7 +109,11 @@ TEST_F(ExportTest, ARangeCopyTellsTheTimeOfEveryScanAsTheSourceDoes) {
     ASSERT_EQ(ConvertDataFile(file, RangeJob(c, "copy.KVR")), 0) << LastBox();
     CloseFileLayer(file);
     const std::int32_t K = c.allValues ? 1 : c.compression;
-    const unsigned rows = (c.last - first) / K + 1;
+    const unsigned columns = (c.last - first) / K + 1;
+    const std::vector<ExpectedMark> marks = {{100, 7, nullptr}, {250, -1, nullptr}, {300, 9, "late"}};
+    const std::vector<unsigned> starts = CopyRowStarts(first, columns, static_cast<unsigned>(K), marks);
+    const unsigned rows = static_cast<unsigned>(starts.size());
+    const unsigned end = first + columns * K;
     const std::vector<unsigned> channels = OutputChannels(c);
 
     const acq::test::ReadDataFile copy = acq::test::ReadDataFileAt("copy.KVR");
@@ -118,20 +122,19 @@ TEST_F(ExportTest, ARangeCopyTellsTheTimeOfEveryScanAsTheSourceDoes) {
     ASSERT_EQ(copy.scans.size(), rows);
     EXPECT_DOUBLE_EQ(copy.sampleInterval, kInterval * K);
     EXPECT_EQ(copy.startTime, static_cast<std::uint32_t>(std::floor(SourceTime(first))));
-    EXPECT_EQ(copy.stopTime, static_cast<std::uint32_t>(std::floor(SourceTime(first + double(rows) * K))));
-    // A compressed row is one of its K scans: its time lies between theirs (a stamped mark inside
-    // the column gives the column its time).
+    EXPECT_EQ(copy.stopTime, static_cast<std::uint32_t>(std::floor(SourceTime(end))));
+    // Every row's time is its first scan's (to the whole second the header keeps; a row after a
+    // stamp is exact).
     for (unsigned j = 0; j < rows; ++j) {
       const double t = CopyTime(copy, j);
-      ASSERT_GE(t, SourceTime(first + double(j) * K) - 1.0) << "scan " << j;
-      ASSERT_LE(t, SourceTime(first + double(j) * K + K - 1) + 1.0) << "scan " << j;
+      ASSERT_GT(t, SourceTime(starts[j]) - 1.0) << "scan " << j;
+      ASSERT_LE(t, SourceTime(starts[j]) + 1e-6) << "scan " << j;
       if (K != 1) continue;
       for (unsigned k = 0; k < channels.size(); ++k)
         ASSERT_EQ(copy.scans[j][k] & ~3, source[(first + j) * kChannels + channels[k]] & ~3) << j;
     }
     // Every source mark inside the range, at its column, stamped ones keeping their second.
-    ExpectRangeMarks(copy, {{100, 7, nullptr}, {250, -1, nullptr}, {300, 9, "late"}}, first, rows,
-                     static_cast<unsigned>(K), kStart);
+    ExpectRangeMarks(copy, marks, first, columns, static_cast<unsigned>(K), kStart);
 
     // The playback program's reader gives the same axis.
     OpenFileState reopened;
@@ -142,10 +145,72 @@ TEST_F(ExportTest, ARangeCopyTellsTheTimeOfEveryScanAsTheSourceDoes) {
     for (unsigned j : {0u, rows / 2, rows - 1}) {
       const double seconds = static_cast<double>(EditionSampleTime(reopened, positions, std::int64_t{j} * reopened.N)) /
                              4294967296.0;
-      EXPECT_GE(seconds, SourceTime(first + double(j) * K) - 1.0) << "scan " << j;
-      EXPECT_LE(seconds, SourceTime(first + double(j) * K + K - 1) + 1.0) << "scan " << j;
+      EXPECT_GT(seconds, SourceTime(starts[j]) - 1.0) << "scan " << j;
+      EXPECT_LE(seconds, SourceTime(starts[j]) + 1e-6) << "scan " << j;
     }
     CloseFileLayer(reopened);
+  }
+}
+
+// A compressed copy of a slow recording with stamped marks inside display columns (K = 50 at 10
+// scans a second; a mark 37 scans into its column, after a pause, and one 1 scan before the end
+// of its column): read by the playback program's reader, every row's time is its first scan's
+// time in the source, each mark keeps its second and lies on the row its scan starts, and the
+// rows hold the scans in order (each row's mark flags where the source's are).
+TEST_F(ExportTest, ACompressedCopyTimesEveryRowByItsFirstScanAcrossStampedMarks) {
+  constexpr double kSlow = 0.1;
+  constexpr unsigned kSlowScans = 1000, K = 50;
+  // Scan 437 stamped 120 s (a pause of 76.3 s before it), 649 without a stamp, 899 stamped 168 s.
+  const auto sourceTime = [](double scan) {
+    if (scan >= 899) return kStart + 168 + (scan - 899) * kSlow;
+    if (scan >= 437) return kStart + 120 + (scan - 437) * kSlow;
+    return kStart + scan * kSlow;
+  };
+  Fixture f;
+  f.channels = 2;
+  f.sampleInterval = kSlow;
+  f.startTime = kStart;
+  f.samples = RampSamples(2, kSlowScans);
+  f.annotations = {"a", "b"};
+  for (unsigned scan : {437u, 649u, 899u}) f.samples[scan * 2] = static_cast<std::int16_t>((f.samples[scan * 2] & ~3) | 2);
+  f.entries = {437, 120, -649, 899, 168};
+  WriteFixture("run.KVR", f);
+  const std::vector<ExpectedMark> marks = {{437, 120, nullptr}, {649, -1, nullptr}, {899, 168, nullptr}};
+  for (const unsigned firstScan : {0u, 400u, 430u}) {
+    SCOPED_TRACE(firstScan);
+    OpenFileState file;
+    OpenForExport(file, "run.KVR");
+    ExportJob job = JobFor(kFormatBinaryWithHeader, 2, firstScan, kSlowScans - 1, "copy.KVR");
+    job.compression = K;
+    ASSERT_EQ(ConvertDataFile(file, job), 0) << LastBox();
+    CloseFileLayer(file);
+    const unsigned first = static_cast<unsigned>(ColumnStart(firstScan, K));
+    const unsigned columns = (kSlowScans - 1 - first) / K + 1;
+    const std::vector<unsigned> starts = CopyRowStarts(first, columns, K, marks);
+
+    // The times first: the reader's time of each row against its first scan's in the source.
+    OpenFileState reopened;
+    ASSERT_EQ(OpenFileLayer(reopened, "copy.KVR"), 0) << LastBox();
+    TimePositions positions(reopened);
+    for (std::size_t j = 0; j < std::min<std::size_t>(starts.size(), reopened.totalScans()); ++j) {
+      // Seconds after the source's start time.
+      const double got =
+          static_cast<double>(EditionSampleTime(reopened, positions, static_cast<std::int64_t>(j) * 2)) / 4294967296.0 - kStart;
+      const double want = sourceTime(starts[j]) - kStart;
+      EXPECT_GT(got, want - 1.0) << "row " << j << " from scan " << starts[j];
+      EXPECT_LE(got, want + 1e-6) << "row " << j << " from scan " << starts[j];
+    }
+    EXPECT_EQ(reopened.totalScans(), starts.size());
+    CloseFileLayer(reopened);
+
+    const acq::test::ReadDataFile copy = acq::test::ReadDataFileAt("copy.KVR");
+    ASSERT_TRUE(copy.sound()) << ::testing::PrintToString(copy.problems);
+    ASSERT_EQ(copy.scans.size(), starts.size());
+    ExpectRangeMarks(copy, marks, first, columns, K, kStart);
+    for (std::size_t j = 0; j < starts.size(); ++j) {
+      const bool flagged = starts[j] == 437 || starts[j] == 899 || (starts[j] <= 649 && 649 < starts[j] + K);
+      EXPECT_EQ((copy.scans[j][0] & 2) != 0, flagged) << "row " << j << " from scan " << starts[j];
+    }
   }
 }
 

@@ -1,7 +1,8 @@
 // Save As over files an earlier export left, by a playback program that is killed part-way (in the
 // middle of writing, or with the new output written and not yet in place) or held before putting
-// it in place: the earlier files stay whole until the new ones are whole, and the next Save As to
-// the same name puts its output in place with nothing left beside it.
+// it in place: the earlier files stay whole until the new ones are whole, an export killed while
+// writing leaves nothing beside them, and the next Save As to the same name puts its output in
+// place with nothing left beside it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -80,6 +81,10 @@ TEST_P(StoppedExport, TheEarlierOutputStaysWholeUntilTheNewOneIsWholeAndNothingI
                                             std::to_string(smallest), markers.path()});
   ASSERT_NO_FATAL_FAILURE(kxtest::awaitSaveStop(saver, stop, markers.path()));
   EXPECT_TRUE(Now(earlier) == earlier) << "the earlier output is whole while the new one is not in place";
+  if (stop == SaveStop::killedWhileWriting) {
+    // The new output had no name while it was written: nothing is left beside the earlier one.
+    EXPECT_EQ(Outputs().size(), earlier.size()) << "left beside the user's file";
+  }
   if (stop == SaveStop::heldBeforeRename) {
     EXPECT_EQ(kxtest::releaseHeldSave(saver, markers.path()), 0u);
     EXPECT_TRUE(Outputs() == whole) << "the held export put its output in place whole";

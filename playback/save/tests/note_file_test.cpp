@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 
 #include <sys/resource.h>
 
@@ -188,6 +189,56 @@ TEST_F(SaveTest, ANoteAfterALineWithoutItsEndStartsALineOfItsOwn) {
     ASSERT_EQ(NotepadAnnotation(note, options, values, std::nullopt, 0), 0);
     CloseNoteFile(note, options, 0);
     EXPECT_EQ(FileBytes("notes.txt"), std::string(c.kept) + NoteCommentLine("pump", 2) + line + line + "\x1A");
+  }
+}
+
+}  // namespace
+}  // namespace kx::pb::test
+
+namespace kx::pb::test {
+namespace {
+
+// A note file the user agreed to replace keeps what it held until a note is taken, and then holds
+// that note alone: choosing it and closing the data file (or being stopped) without a note loses
+// nothing, and a note the disk refuses leaves the file as it was.
+TEST_F(SaveTest, AReplacedNoteFileLosesNothingUntilANoteTakesItsPlace) {
+  NoteOptions options;
+  options.options = 0x01;
+  const NoteValues values{0.5, std::nullopt, {1.0}, 4, std::nullopt};
+  const std::string earlier = "earlier notes\r\n\x1A";
+  const std::string line = NoteValueLine(values, options);
+  enum class Then { closed, noteTaken, noteRefused, keptOpen };
+  const struct {
+    Then then;
+    std::string after;
+  } cases[] = {
+      {Then::closed, earlier},
+      {Then::keptOpen, earlier},  // the program stopped before any note
+      {Then::noteTaken, NoteCommentLine("first", 1) + line + line + "\x1A"},
+      {Then::noteRefused, earlier},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.then));
+    WriteBytes("notes.txt", earlier);
+    NoteFileState note;
+    ASSERT_EQ(ChooseNoteFile(note, "notes.txt", 0, true), 0);
+    EXPECT_EQ(FileBytes("notes.txt"), earlier) << "emptied when chosen";
+    if (c.then == Then::noteTaken) {
+      ASSERT_EQ(NotepadAnnotation(note, options, values, std::string("first"), 0), 0);
+      ASSERT_EQ(NotepadAnnotation(note, options, values, std::nullopt, 0), 0);
+    } else if (c.then == Then::noteRefused) {
+      plat::Syscalls calls = plat::realSyscalls();
+      calls.write = [](int, const void*, size_t) -> long { return errno = ENOSPC, -1; };
+      calls.pwrite = [](int, const void*, size_t, int64_t) -> long { return errno = ENOSPC, -1; };
+      plat::ScopedSyscalls faults(calls);
+      EXPECT_EQ(NotepadAnnotation(note, options, values, std::nullopt, 0), 1);
+      EXPECT_FALSE(note.open);
+      EXPECT_EQ(LastBox(), "Cannot write notes.txt.");
+    }
+    if (c.then != Then::keptOpen) CloseNoteFile(note, options, 0);
+    EXPECT_EQ(FileBytes("notes.txt"), c.after);
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+      EXPECT_FALSE(entry.path().filename().string().starts_with("notes.txt.")) << entry.path() << " left beside the file";
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -59,14 +60,29 @@ double CopyTime(const acq::test::ReadDataFile& copy, std::uint32_t j) {
   return base + (j - from) * copy.sampleInterval;
 }
 
+std::vector<unsigned> CopyRowStarts(unsigned first, unsigned columns, unsigned K, const std::vector<ExpectedMark>& marks) {
+  const unsigned end = first + columns * K;
+  std::vector<unsigned> starts;
+  for (unsigned at = first; at < end;) {
+    starts.push_back(at);
+    unsigned next = at + K;
+    for (const ExpectedMark& m : marks)
+      if (m.stamp >= 0 && m.scan > at && m.scan < next) next = m.scan;
+    at = next;
+  }
+  return starts;
+}
+
 void ExpectRangeMarks(const acq::test::ReadDataFile& copy, const std::vector<ExpectedMark>& source, unsigned first,
-                      unsigned rows, unsigned K, std::uint32_t sourceStart) {
+                      unsigned columns, unsigned K, std::uint32_t sourceStart) {
+  const std::vector<unsigned> starts = CopyRowStarts(first, columns, K, source);
   std::size_t found = 0;
   for (const ExpectedMark& m : source) {
-    if (m.scan < first || m.scan >= first + rows * K) continue;
+    if (m.scan < first || m.scan >= first + columns * K) continue;
     ASSERT_LT(found, copy.marks.size()) << m.scan;
     const acq::test::ReadMark& got = copy.marks[found++];
-    EXPECT_EQ(got.scan, (m.scan - first) / K) << m.scan;
+    const auto row = std::upper_bound(starts.begin(), starts.end(), m.scan) - starts.begin() - 1;
+    EXPECT_EQ(got.scan, static_cast<std::uint32_t>(row)) << m.scan;
     if (m.stamp >= 0) {
       ASSERT_TRUE(got.stamp.has_value()) << m.scan;
       EXPECT_EQ(copy.startTime + *got.stamp, sourceStart + static_cast<std::uint32_t>(m.stamp)) << m.scan;

@@ -54,11 +54,15 @@ struct ExpectedMark {
 // A copy's time of scan j (seconds) from what the independent reader found: the last stamped
 // mark at or before j, else the start time, plus the scans since at the copy's interval.
 double CopyTime(const acq::test::ReadDataFile& copy, std::uint32_t j);
-// The copy of the source's scans [first, first + rows x K) holds the marks of `source` in that
-// range and no other: each at its row, a stamped one at its second (the source starting at
-// `sourceStart`), with its comment.
+// The first source scan of every row of a copy of the display columns [first, first + columns x
+// K): every row is timed by its first scan, so a column that a stamped mark's scan lies inside
+// ends there and the rows after it count their K scans from that scan.
+std::vector<unsigned> CopyRowStarts(unsigned first, unsigned columns, unsigned K, const std::vector<ExpectedMark>& marks);
+// The copy of the source's columns [first, first + columns x K) holds the marks of `source` in
+// that range and no other: each on the row that holds its scan (a stamped one on the row it
+// starts), a stamped one at its second (the source starting at `sourceStart`), with its comment.
 void ExpectRangeMarks(const acq::test::ReadDataFile& copy, const std::vector<ExpectedMark>& source, unsigned first,
-                      unsigned rows, unsigned K, std::uint32_t sourceStart);
+                      unsigned columns, unsigned K, std::uint32_t sourceStart);
 
 std::string ReadAll(const std::string& path);
 // The files of the working folder other than the source "run.KVR", with their bytes.
