@@ -3,6 +3,7 @@
 // sections of the suite INI file, one reachable and one not.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,9 +11,11 @@
 #include "devicemanager/desk/device_folders.h"
 #include "devicemanager/desk/discovery_run.h"
 #include "devicemanager/desk/global_settings.h"
+#include "devicemanager/desk/kivrel_start.h"
 #include "devicemanager/desk/network_discovery.h"
 #include "devicemanager/desk/tests/support/desk_folders.h"
 #include "devicemanager/desk/tests/support/usb_sysfs.h"
+#include "driver/tcp/tcp_address.h"
 #include "testing/devicemanager/desk_fixture.h"
 #include "platform/file.h"
 #include "platform/ini_file.h"
@@ -374,6 +377,46 @@ TEST_F(DiscoveryTest, RemoveRemoteDeviceErasesTheSectionItWasListedFromOrSaysItC
   EXPECT_EQ(table_.DeviceCount, 0);
   plat::GetPrivateProfileString("DEV1", "IP Address", "gone", buffer, sizeof buffer, ini.c_str());
   EXPECT_STREQ(buffer, "gone");
+}
+
+// A remote section's port may be written in more than one way (by hand, by an older entry):
+// discovery reaches the instrument at the port the text names, and the acquisition program
+// started for that row must be told the same port, as its address reader takes it; otherwise it
+// opens another port (the default one) than the one the instrument was found on.
+TEST_F(DiscoveryTest, TheAcquisitionProgramIsToldThePortTheRemoteInstrumentAnsweredOn) {
+  state_.SkipRoads = 3;
+  addTcp(2, unit(913, "00066666", true));
+  const int port = desk_.settings.deviceTcpPort;
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "$%X", static_cast<unsigned>(port));
+  const std::string decimal = std::to_string(port);
+  for (const std::string& text : {decimal, "+" + decimal, "0" + decimal, std::string(hex)}) {
+    SCOPED_TRACE(text);
+    fs::remove_all(state_.windowsFolder);
+    fs::create_directories(state_.windowsFolder);
+    const std::string ini = state_.windowsFolder + "/ZODAROZ.INI";
+    plat::WritePrivateProfileValues("DEV1",
+                                    {{"IP Address", std::string("127.0.0.2")}, {"TCP Port", text},
+                                     {"Model", std::string("KX-913")}, {"Remote", std::string("1")}},
+                                    ini.c_str());
+    RunDiscoveryRoads(desk_);
+    ASSERT_EQ(table_.DeviceCount, 1);
+    ASSERT_EQ(table_[0].status, "Available");
+    std::vector<std::string> argv;
+    StartServices services;
+    services.attachCount = [](const std::string&) { return int16_t{1}; };
+    services.spawn = [&argv](const std::vector<std::string>& a, const std::string&) {
+      argv = a;
+      return plat::DWORD{0};
+    };
+    ASSERT_TRUE(btnStartKivrelClick(desk_, 0, services));
+    ASSERT_EQ(argv.size(), 3u);
+    ASSERT_EQ(argv[2].rfind("-N", 0), 0u) << argv[2];
+    const tcp::DeviceAddress opened = tcp::ParseDeviceAddress(argv[2].substr(2), 10001);
+    EXPECT_TRUE(opened.numeric) << argv[2];
+    EXPECT_EQ(opened.ip, kLoopback(2)) << argv[2];
+    EXPECT_EQ(opened.port, port) << argv[2];
+  }
 }
 
 TEST(AddressTextTest, DottedTextsAndNumbersConvertBothWays) {
