@@ -158,10 +158,7 @@ bool readResponder(Desk& desk, const std::string& host, const std::string& adapt
   const int index = desk.table.DeviceCount;
   e = TMyGlobals{};
   e.portType = PORT_TCP;
-  const std::string a0 = t.SendCommand("A0", 1500, PORT_TCP);
-  // The rest of a slow answer arrives meanwhile and stays ahead of the next reply.
-  x.WaitForData(kAfterIdentifyWaitMs);
-  if (a0.find("VORNA") == std::string::npos) return false;
+  if (!IdentifiesAsInstrument(desk)) return false;
   const std::string a5 = t.SendCommand("A5", 500, PORT_TCP);
   const bool recording = a5.find('1') != std::string::npos;
   if (a5.size() >= 5) return false;
@@ -201,6 +198,13 @@ bool readResponder(Desk& desk, const std::string& host, const std::string& adapt
 }
 
 }  // namespace
+
+bool IdentifiesAsInstrument(Desk& desk) {
+  const std::string a0 = desk.transport.SendCommand("A0", 1500, PORT_TCP);
+  // The rest of a slow answer arrives meanwhile and stays ahead of the next reply.
+  desk.xport().WaitForData(kAfterIdentifyWaitMs);
+  return a0.find("VORNA") != std::string::npos;
+}
 
 void FindLocalEthernetDevices(Desk& desk) {
   desk.log().Debug("Finding Local Ethernet Devices");

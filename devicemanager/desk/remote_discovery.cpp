@@ -125,8 +125,14 @@ void GetRemoteDevices(Desk& desk) {
       }
       desk.log().Debug("Local IP: " + adapter + " is connected to: " + r.ip);
       try {
-        readRemote(desk, r, adapter);
-        answered = true;
+        // A peer that is not one of the maker's instruments (another device at that address, an
+        // instrument gone silent) is asked nothing more: it is listed as not answering.
+        if (IdentifiesAsInstrument(desk)) {
+          readRemote(desk, r, adapter);
+          answered = true;
+        } else {
+          desk.log().Debug("Remote Device " + std::to_string(i) + " at " + r.ip + " did not identify itself.");
+        }
       } catch (const std::exception& e) {
         desk.log().Debug(std::string("Error in GetRemoteDevices: ") + e.what());
       }

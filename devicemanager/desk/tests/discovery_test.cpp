@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <span>
 
 #include "devicemanager/desk/device_folders.h"
 #include "devicemanager/desk/discovery_run.h"
@@ -416,6 +417,55 @@ TEST_F(DiscoveryTest, TheAcquisitionProgramIsToldThePortTheRemoteInstrumentAnswe
     EXPECT_TRUE(opened.numeric) << argv[2];
     EXPECT_EQ(opened.ip, kLoopback(2)) << argv[2];
     EXPECT_EQ(opened.port, port) << argv[2];
+  }
+}
+
+// A peer at a remote address that is not one of the maker's instruments: it sends back every
+// byte it gets.
+class EchoPeer : public sim::LinkEngine {
+ public:
+  void receive(std::span<const uint8_t> bytes, std::vector<uint8_t>& out) override {
+    out.insert(out.end(), bytes.begin(), bytes.end());
+  }
+  void advance(uint32_t, std::vector<uint8_t>&) override {}
+  bool dsr() const override { return true; }
+  void hostLines(bool, bool, bool) override {}
+  void hostPortSettings(const sim::HostPortSettings&) override {}
+};
+
+// A remote address whose peer does not say it is one of the maker's instruments (another device
+// on that port, or an instrument gone silent) is listed as not answering: nothing it sends back
+// names a device folder, an instrument or a state, and the user is not asked about replies that
+// were never an instrument's.
+TEST_F(DiscoveryTest, ARemotePeerThatIsNoInstrumentIsListedAsNotAnswering) {
+  state_.SkipRoads = 3;
+  sim::TcpEngineRunner<EchoPeer> echo(sim::ListenAt{kLoopback(3), 0});
+  ASSERT_TRUE(echo.ok());
+  TcpUnit& silent = addTcp(4, unit(913, "00077777", true));
+  silent.silence(true);
+  const struct {
+    const char* what;
+    const char* ip;
+    uint16_t port;
+  } peers[] = {{"a peer that echoes", "127.0.0.3", echo.port()}, {"a silent instrument", "127.0.0.4", silent.port()}};
+  for (const auto& peer : peers) {
+    SCOPED_TRACE(peer.what);
+    fs::remove_all(state_.windowsFolder);
+    fs::create_directories(state_.windowsFolder);
+    const std::string ini = state_.windowsFolder + "/ZODAROZ.INI";
+    plat::WritePrivateProfileValues("DEV1",
+                                    {{"IP Address", std::string(peer.ip)}, {"TCP Port", std::to_string(peer.port)},
+                                     {"Model", std::string("KX-913")}, {"Remote", std::string("1")}},
+                                    ini.c_str());
+    const std::size_t boxesBefore = host_.boxes().size();
+    RunDiscoveryRoads(desk_);
+    ASSERT_EQ(table_.DeviceCount, 1);
+    EXPECT_EQ(table_[0].status, "Unavailable");
+    EXPECT_EQ(table_[0].description, "Remote Device");
+    EXPECT_EQ(table_[0].ipText, peer.ip);
+    EXPECT_EQ(host_.boxes().size(), boxesBefore);
+    for (const auto& entry : fs::directory_iterator(state_.programFolder))
+      EXPECT_EQ(entry.path().filename(), "Drivers") << "no device folder";
   }
 }
 
