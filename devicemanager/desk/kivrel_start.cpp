@@ -167,11 +167,14 @@ bool btnStartKivrelClick(Desk& desk, int row, const StartServices& services) {
   }
   if (result != 0) return false;
   const std::string ini = SuiteIniPath(s);
-  plat::WritePrivateProfileValues(kGlobalSection,
-                                  {{"DLLName", *library},
-                                   {"Device", e.modelName + "(" + e.serialNumber + ")"},
-                                   {"DeviceID", DeviceIdText(e)}},
-                                  ini.c_str());
+  // The add-ons and the programs started next attach to the instance named here: a file that
+  // keeps naming an earlier start's instance is told.
+  if (!plat::WritePrivateProfileValues(kGlobalSection,
+                                       {{"DLLName", *library},
+                                        {"Device", e.modelName + "(" + e.serialNumber + ")"},
+                                        {"DeviceID", DeviceIdText(e)}},
+                                       ini.c_str()))
+    desk.message("Cannot write " + plat::ProfilePath(ini) + ".");
   return true;
 }
 
