@@ -59,7 +59,10 @@ INT_PTR MainForm::proc(HWND dialog, UINT msg, WPARAM wParam, LPARAM, MainForm* s
     case WM_SYSCOMMAND:
       return FormSystemCommand(dialog, wParam, dialog) ? TRUE : FALSE;
     case WM_CLOSE:
-      self->FormCloseQuery();
+      // The installer takes exit code 0 for OK, whose counts are in the result file: a window
+      // closed without OK in install mode is the user's Cancel.
+      if (self->desk_.state.InstallMode) self->btnCancelClick();
+      else self->FormCloseQuery();
       return TRUE;
     case WM_COMMAND: {
       const int id = LOWORD(wParam);

@@ -15,6 +15,7 @@
 #include "ui/window/controls.h"
 #include "ui/window/dialog.h"
 #include "ui/window/help.h"
+#include "ui/window/message_queue.h"
 #include "ui/window/window.h"
 
 namespace kx::dm::test {
@@ -299,6 +300,24 @@ TEST_F(MainFormTest, InstallModeOkWritesTheCountsAndCancelEndsWithMinusTwo) {
   plat::GetPrivateProfileString("Install", "DevicesFound", "", buffer, sizeof buffer, result.c_str());
   EXPECT_STREQ(buffer, "0");
   EXPECT_FALSE(ui::IsWindow(form.window()));
+}
+
+// The installer takes exit code 0 as "OK: the counts are in the result file". A window closed
+// without OK or Cancel wrote no counts; the file may still hold an earlier installation's, so
+// the close is the user's Cancel.
+TEST_F(MainFormTest, InstallModeWindowClosedWithoutOkIsACancel) {
+  state_.InstallMode = true;
+  state_.SkipRoads = 7;
+  const std::string result = state_.windowsFolder + "/KX913Install.ini";
+  plat::WritePrivateProfileValues("Install", {{"KX913U", std::string("3")}, {"InstallDevice", std::string("0")}},
+                                  result.c_str());
+  MainForm& form = create();
+  form.Timer1Tick();
+  ui::SendMessage(form.window(), ui::WM_CLOSE, 0, 0);
+  EXPECT_FALSE(ui::IsWindow(form.window()));
+  EXPECT_EQ(form.exitCode(), -2);
+  EXPECT_EQ(plat::GetPrivateProfileInt("Install", "InstallDevice", 0, result.c_str()), -2);
+  EXPECT_EQ(plat::GetPrivateProfileInt("Install", "DevicesFound", -1, result.c_str()), 0);
 }
 
 TEST_F(MainFormTest, InstallModeOkWithAnInstrumentEndsTheProgramWithZero) {
