@@ -211,7 +211,7 @@ void FindLocalEthernetDevices(Desk& desk) {
   desk.locate.clear();
   desk.state.currentPortType = PORT_TCP;
   desk.log().Debug("Total Network Cards: " + std::to_string(desk.adapters.size()));
-  for (size_t i = 0; i < desk.adapters.size(); ++i) {
+  for (size_t i = 0; i < desk.adapters.size() && !desk.state.ending; ++i) {
     const std::string& adapter = desk.adapters[i];
     desk.log().Debug("Current Network Card: " + std::to_string(i));
     if (IsInvalidIP(adapter)) {
@@ -222,7 +222,7 @@ void FindLocalEthernetDevices(Desk& desk) {
     desk.log().Debug("Network IP:" + adapter);
     desk.log().Debug("Ready to broadcast \"Locate devices\" message");
     if (!broadcastLocate(desk)) continue;
-    for (int round = 0; round < desk.settings.locateRounds; ++round) {
+    for (int round = 0; round < desk.settings.locateRounds && !desk.state.ending; ++round) {
       desk.transport.WaitStep(30);
       PollLocateReplies(desk);
     }
@@ -230,7 +230,7 @@ void FindLocalEthernetDevices(Desk& desk) {
   desk.log().Debug("Number of devices found: " + std::to_string(desk.locate.responders.size()));
   // The lists are copied: replies handled while a responder is read must not move them.
   const LocateLists found = desk.locate;
-  for (size_t k = 0; k < found.responders.size(); ++k) {
+  for (size_t k = 0; k < found.responders.size() && !desk.state.ending; ++k) {
     try {
       readResponder(desk, found.responders[k], found.adapterOf[k], found.macOf[k]);
     } catch (const std::exception& e) {

@@ -96,7 +96,7 @@ void GetRemoteDevices(Desk& desk) {
   FindSectionsWithValue(ini, kRemoteKey, "1", sections);
   desk.log().Debug("Number of Remote Devices: " + std::to_string(sections.size()));
   TcpClient& x = desk.xport();
-  for (size_t i = 0; i < sections.size(); ++i) {
+  for (size_t i = 0; i < sections.size() && !desk.state.ending; ++i) {
     RemoteSection r{iniValue(ini, sections[i], kIpAddressKey, "Unknown"), iniValue(ini, sections[i], kTcpPortKey, kMissingRemotePort),
                     iniValue(ini, sections[i], kModelKey, "Unknown")};
     desk.log().Debug("IP of Remote Device " + std::to_string(i) + " : " + r.ip);
