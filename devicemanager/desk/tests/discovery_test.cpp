@@ -420,6 +420,28 @@ TEST_F(DiscoveryTest, TheAcquisitionProgramIsToldThePortTheRemoteInstrumentAnswe
   }
 }
 
+// The add-remote dialog takes any port from 0 to 65535, but no connection can be made to port 0:
+// such an instrument is listed as not answering, where the user sees it and can remove it,
+// instead of never appearing while its section stays in the file.
+TEST_F(DiscoveryTest, ARemoteInstrumentAtAPortNoConnectionCanReachIsListedAsNotAnswering) {
+  state_.SkipRoads = 3;
+  const std::string ini = state_.windowsFolder + "/ZODAROZ.INI";
+  plat::WritePrivateProfileValues("DEV1",
+                                  {{"IP Address", std::string("127.0.0.7")}, {"TCP Port", std::string("0")},
+                                   {"Model", std::string("KX-918")}, {"Remote", std::string("1")}},
+                                  ini.c_str());
+  RunDiscoveryRoads(desk_);
+  ASSERT_EQ(table_.DeviceCount, 1);
+  EXPECT_EQ(table_[0].status, "Unavailable");
+  EXPECT_EQ(table_[0].ipText, "127.0.0.7");
+  EXPECT_EQ(table_[0].tcpPortText, "0");
+  EXPECT_EQ(desk_.counters.ethernet918, 1);
+  ASSERT_TRUE(RemoveRemoteDevice(desk_, 0));
+  char buffer[32];
+  plat::GetPrivateProfileString("DEV1", "IP Address", "gone", buffer, sizeof buffer, ini.c_str());
+  EXPECT_STREQ(buffer, "gone");
+}
+
 // A peer at a remote address that is not one of the maker's instruments: it sends back every
 // byte it gets.
 class EchoPeer : public sim::LinkEngine {
