@@ -13,12 +13,14 @@ void RunDiscoveryRoads(Desk& desk) {
   desk.counters = {};
   // The version name is logged only: every road runs whatever the system's version.
   GetWindowsVersionName(desk.log());
-  if (!(desk.state.SkipRoads & 1)) {
+  // The program may be ended while a road waits for instruments: the roads after it are left out.
+  const bool& ending = desk.state.ending;
+  if (!(desk.state.SkipRoads & 1) && !ending) {
     GetUSBDevices3(desk);
     desk.counters.usb = desk.table.DeviceCount;
   }
-  if (!(desk.state.SkipRoads & 2)) FindLocalEthernetDevices(desk);
-  if (!(desk.state.SkipRoads & 4)) GetRemoteDevices(desk);
+  if (!(desk.state.SkipRoads & 2) && !ending) FindLocalEthernetDevices(desk);
+  if (!(desk.state.SkipRoads & 4) && !ending) GetRemoteDevices(desk);
 }
 
 }  // namespace kx::dm

@@ -66,6 +66,15 @@ std::string DeviceIdText(const TMyGlobals& e) {
   }
 }
 
+std::string NetworkAddressArgument(const TMyGlobals& e) {
+  // The port goes as the plain number discovery connected to: a remote section may spell it
+  // otherwise ("+10005", "$2715"), and the acquisition program reads only decimal digits after
+  // the ":", taking its default port for anything else.
+  const auto port = ParseInteger(e.tcpPortText);
+  if (!port) return e.ipText + (e.tcpPortText != "10001" ? ":" + e.tcpPortText : "");
+  return e.ipText + (*port != 10001 ? ":" + std::to_string(*port) : "");
+}
+
 namespace {
 
 // Byte 952 of a serial instrument's parameter file; the debug log shows words 953 and 954. False
@@ -148,8 +157,7 @@ bool btnStartKivrelClick(Desk& desk, int row, const StartServices& services) {
   const auto library = chooseLibrary(desk, e, services);
   if (!library) return false;
   std::vector<std::string> argv{s.programFolder + "/" + kAcquisitionProgram, "-D" + *library};
-  if (e.portType == PORT_TCP)
-    argv.push_back("-N" + e.ipText + (e.tcpPortText != "10001" ? ":" + e.tcpPortText : ""));
+  if (e.portType == PORT_TCP) argv.push_back("-N" + NetworkAddressArgument(e));
   desk.log().Debug("Shell: " + argv[0] + " Param: " + argv[1] + (argv.size() > 2 ? " " + argv[2] : "") +
                    " FirnoDirectory: " + folder);
   const plat::DWORD result = services.spawn(argv, folder);
@@ -159,11 +167,14 @@ bool btnStartKivrelClick(Desk& desk, int row, const StartServices& services) {
   }
   if (result != 0) return false;
   const std::string ini = SuiteIniPath(s);
-  plat::WritePrivateProfileValues(kGlobalSection,
-                                  {{"DLLName", *library},
-                                   {"Device", e.modelName + "(" + e.serialNumber + ")"},
-                                   {"DeviceID", DeviceIdText(e)}},
-                                  ini.c_str());
+  // The add-ons and the programs started next attach to the instance named here: a file that
+  // keeps naming an earlier start's instance is told.
+  if (!plat::WritePrivateProfileValues(kGlobalSection,
+                                       {{"DLLName", *library},
+                                        {"Device", e.modelName + "(" + e.serialNumber + ")"},
+                                        {"DeviceID", DeviceIdText(e)}},
+                                       ini.c_str()))
+    desk.message("Cannot write " + plat::ProfilePath(ini) + ".");
   return true;
 }
 

@@ -41,6 +41,9 @@ struct InstanceRange {
 InstanceRange TcpInstanceRange(int modelCode);
 // "KX1" + the two-digit COM port + "NT.DLL".
 std::string SerialLibraryName(int comPort);
+// What follows "-N" for an Ethernet entry: its address, with ":" and the port when that is not
+// 10001.
+std::string NetworkAddressArgument(const TMyGlobals& entry);
 // The [Global] "DeviceID" of an entry.
 std::string DeviceIdText(const TMyGlobals& entry);
 

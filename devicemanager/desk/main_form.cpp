@@ -59,7 +59,10 @@ INT_PTR MainForm::proc(HWND dialog, UINT msg, WPARAM wParam, LPARAM, MainForm* s
     case WM_SYSCOMMAND:
       return FormSystemCommand(dialog, wParam, dialog) ? TRUE : FALSE;
     case WM_CLOSE:
-      self->FormCloseQuery();
+      // The installer takes exit code 0 for OK, whose counts are in the result file: a window
+      // closed without OK in install mode is the user's Cancel.
+      if (self->desk_.state.InstallMode) self->btnCancelClick();
+      else self->FormCloseQuery();
       return TRUE;
     case WM_COMMAND: {
       const int id = LOWORD(wParam);
@@ -97,6 +100,7 @@ INT_PTR MainForm::proc(HWND dialog, UINT msg, WPARAM wParam, LPARAM, MainForm* s
 
 HWND MainForm::Create() {
   DeskState& s = desk_.state;
+  s.ending = false;
   if (s.AddOnMode == 1) LoadAddOnTools(s, tools_);
   RegisterMainFormTemplate();
   hwnd_ = CreateDialogParam(
@@ -142,7 +146,7 @@ void MainForm::Timer1Tick() {
   if (install)
     for (int id : {kInstallOk, kAddIp, kRemoveIp}) enable(hwnd_, id, false);
   btnFindDevicesClick();
-  if (install) {
+  if (install && !desk_.state.ending) {
     SetTimer(hwnd_, kDiscoveryTimer, 10000);
     enable(hwnd_, kInstallOk, true);
     enable(hwnd_, kAddIp, true);
@@ -169,6 +173,7 @@ void MainForm::btnFindDevicesClick() {
   const HCURSOR previous = SetCursor(LoadCursor(IDC_WAIT));
   step("btnFindDevicesClick2");
   RunDiscoveryRoads(desk_);
+  if (s.ending) return;  // the form is gone: nothing of the run is shown
   step("GetUSBDevices finished");
   fillList();
   if (desk_.table.DeviceCount > 0) {
@@ -377,6 +382,7 @@ void MainForm::btnRemoveIPClick() {
 }
 
 void MainForm::FormCloseQuery() {
+  desk_.state.ending = true;
   KillTimer(hwnd_, kDiscoveryTimer);
   desk_.log().Close();
   WriteSdWarning(desk_.state);

@@ -158,10 +158,7 @@ bool readResponder(Desk& desk, const std::string& host, const std::string& adapt
   const int index = desk.table.DeviceCount;
   e = TMyGlobals{};
   e.portType = PORT_TCP;
-  const std::string a0 = t.SendCommand("A0", 1500, PORT_TCP);
-  // The rest of a slow answer arrives meanwhile and stays ahead of the next reply.
-  x.WaitForData(kAfterIdentifyWaitMs);
-  if (a0.find("VORNA") == std::string::npos) return false;
+  if (!IdentifiesAsInstrument(desk)) return false;
   const std::string a5 = t.SendCommand("A5", 500, PORT_TCP);
   const bool recording = a5.find('1') != std::string::npos;
   if (a5.size() >= 5) return false;
@@ -202,12 +199,19 @@ bool readResponder(Desk& desk, const std::string& host, const std::string& adapt
 
 }  // namespace
 
+bool IdentifiesAsInstrument(Desk& desk) {
+  const std::string a0 = desk.transport.SendCommand("A0", 1500, PORT_TCP);
+  // The rest of a slow answer arrives meanwhile and stays ahead of the next reply.
+  desk.xport().WaitForData(kAfterIdentifyWaitMs);
+  return a0.find("VORNA") != std::string::npos;
+}
+
 void FindLocalEthernetDevices(Desk& desk) {
   desk.log().Debug("Finding Local Ethernet Devices");
   desk.locate.clear();
   desk.state.currentPortType = PORT_TCP;
   desk.log().Debug("Total Network Cards: " + std::to_string(desk.adapters.size()));
-  for (size_t i = 0; i < desk.adapters.size(); ++i) {
+  for (size_t i = 0; i < desk.adapters.size() && !desk.state.ending; ++i) {
     const std::string& adapter = desk.adapters[i];
     desk.log().Debug("Current Network Card: " + std::to_string(i));
     if (IsInvalidIP(adapter)) {
@@ -218,7 +222,7 @@ void FindLocalEthernetDevices(Desk& desk) {
     desk.log().Debug("Network IP:" + adapter);
     desk.log().Debug("Ready to broadcast \"Locate devices\" message");
     if (!broadcastLocate(desk)) continue;
-    for (int round = 0; round < desk.settings.locateRounds; ++round) {
+    for (int round = 0; round < desk.settings.locateRounds && !desk.state.ending; ++round) {
       desk.transport.WaitStep(30);
       PollLocateReplies(desk);
     }
@@ -226,7 +230,7 @@ void FindLocalEthernetDevices(Desk& desk) {
   desk.log().Debug("Number of devices found: " + std::to_string(desk.locate.responders.size()));
   // The lists are copied: replies handled while a responder is read must not move them.
   const LocateLists found = desk.locate;
-  for (size_t k = 0; k < found.responders.size(); ++k) {
+  for (size_t k = 0; k < found.responders.size() && !desk.state.ending; ++k) {
     try {
       readResponder(desk, found.responders[k], found.adapterOf[k], found.macOf[k]);
     } catch (const std::exception& e) {

@@ -39,6 +39,10 @@ void PollLocateReplies(Desk& desk);
 // Replaces the local adapter list; its size, or 0 (the list kept) when the query failed.
 int FillAdapterLists(Desk& desk);
 
+// Asks the connected peer who it is ("A0"); true when it answers as one of the maker's
+// instruments. Nothing else is asked of a peer that does not.
+bool IdentifiesAsInstrument(Desk& desk);
+
 void FindLocalEthernetDevices(Desk& desk);
 void GetRemoteDevices(Desk& desk);
 // Erases the suite INI file's remote sections of the entry's address and port, and the entry;

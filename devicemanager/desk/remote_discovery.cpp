@@ -96,13 +96,13 @@ void GetRemoteDevices(Desk& desk) {
   FindSectionsWithValue(ini, kRemoteKey, "1", sections);
   desk.log().Debug("Number of Remote Devices: " + std::to_string(sections.size()));
   TcpClient& x = desk.xport();
-  for (size_t i = 0; i < sections.size(); ++i) {
+  for (size_t i = 0; i < sections.size() && !desk.state.ending; ++i) {
     RemoteSection r{iniValue(ini, sections[i], kIpAddressKey, "Unknown"), iniValue(ini, sections[i], kTcpPortKey, kMissingRemotePort),
                     iniValue(ini, sections[i], kModelKey, "Unknown")};
     desk.log().Debug("IP of Remote Device " + std::to_string(i) + " : " + r.ip);
     desk.log().Debug("Port of Remote Device " + std::to_string(i) + " : " + r.port);
     const auto port = ParseInteger(r.port);
-    if (IsInvalidIP(r.ip) || !port || *port < 1 || *port > 65535) {
+    if (IsInvalidIP(r.ip) || !port) {
       desk.log().Debug("Error in GetRemoteDevices: section " + sections[i] + " holds no valid address or port.");
       continue;
     }
@@ -111,6 +111,13 @@ void GetRemoteDevices(Desk& desk) {
     const auto model = modelNumberOf(r.model);
     if (!model) desk.log().Debug("Remote Device " + std::to_string(i) + " has no model number in: " + r.model);
     r.modelNumber = model.value_or(0);
+    // No connection reaches port 0 (which the add-remote dialog takes) or a number beyond the
+    // ports: the instrument is listed as not answering, where the user can see and remove it.
+    if (*port < 1 || *port > 65535) {
+      desk.log().Debug("Local IP: none can connect to: " + r.ip + ":" + r.port);
+      addUnreachable(desk, r);
+      continue;
+    }
     desk.state.currentPortType = PORT_TCP;
     bool answered = false;
     for (const std::string& adapter : desk.adapters) {
@@ -125,8 +132,14 @@ void GetRemoteDevices(Desk& desk) {
       }
       desk.log().Debug("Local IP: " + adapter + " is connected to: " + r.ip);
       try {
-        readRemote(desk, r, adapter);
-        answered = true;
+        // A peer that is not one of the maker's instruments (another device at that address, an
+        // instrument gone silent) is asked nothing more: it is listed as not answering.
+        if (IdentifiesAsInstrument(desk)) {
+          readRemote(desk, r, adapter);
+          answered = true;
+        } else {
+          desk.log().Debug("Remote Device " + std::to_string(i) + " at " + r.ip + " did not identify itself.");
+        }
       } catch (const std::exception& e) {
         desk.log().Debug(std::string("Error in GetRemoteDevices: ") + e.what());
       }

@@ -110,6 +110,10 @@ void GetUSBDevices3(Desk& desk) {
   desk.log().Debug("GetComPort3 found " + std::to_string(table.DeviceCount) + " Vorna devices.");
   DeviceQueries& q = desk.queries;
   for (int i = 0; i < table.DeviceCount; ++i) {
+    if (desk.state.ending) {
+      table.DeviceCount = static_cast<int16_t>(i);  // the instruments not read are not listed
+      return;
+    }
     TMyGlobals& e = table[i];
     desk.state.CurrentComPort = e.address;
     desk.state.currentPortType = PORT_SERIAL;

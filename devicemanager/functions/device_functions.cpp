@@ -46,7 +46,7 @@ void ShowModuleManagerFor(MainForm& form, Desk& desk, DeviceFunctionsState& func
   ModuleManagerContext c{desk.locate, desk.table};
   c.installMode = desk.state.InstallMode;
   c.log = &desk.log();
-  c.ping = AnswersPing;
+  c.ping = PingAddress;
   c.send = SendBroadcastDatagram;
   c.limitedBroadcast = IPToInt(desk.settings.locateAddress).value_or(0xFFFFFFFFu);
   c.port = desk.settings.locatePort;

@@ -31,6 +31,9 @@ struct DeskState {
   std::string programFolder;
   std::string windowsFolder;
   ui::HWND mainWindow = 0;    // owner of the program's message boxes
+  // The user ended the program (while a discovery may still be running): nothing more is read
+  // from instruments or shown.
+  bool ending = false;
   // Where the unsupported-model message sends the user (a setting).
   std::string supportTicketAddress = "https://support.vorna.example/ticket";
 };

@@ -37,6 +37,8 @@ std::uint32_t AdapterBroadcast(std::uint32_t adapterAddress);
 
 inline constexpr char kAddressInUse[] =
     "This IP Address is currently in use.  Please select a different IP Address.";
+// Followed by the system's reason when no echo request could test the address.
+inline constexpr char kAddressNotTested[] = "This IP Address could not be tested for being in use: ";
 // Followed by the system's reason when no IP-SETUP datagram could be sent.
 inline constexpr char kIpSetupNotSent[] = "The new address could not be sent to the module. ";
 inline constexpr char kSettleText[] = "Allowing time for device to reset.";

@@ -10,6 +10,7 @@
 #include "devicemanager/network/module_list.h"
 #include "platform/error_text.h"
 #include "platform/icmp.h"
+#include "platform/last_error.h"
 #include "platform/socket.h"
 #include "platform/ticks.h"
 #include "devicemanager/standalone/small_dialogs.h"
@@ -159,9 +160,18 @@ void ModuleManager::setStatic(HWND d) {
   }
   // The address the module is given is the one tested: the first three fields may have been
   // edited away from the adapter's network.
-  if (c_.ping && c_.ping(*address)) {
-    MessageBox(d, kAddressInUse, "", MB_OK);
-    return;
+  // An address that could not be tested is not known to be free: giving it could take the
+  // address of another host on the network.
+  if (c_.ping) {
+    const PingResult ping = c_.ping(*address);
+    if (ping.notSent != 0) {
+      MessageBox(d, std::string(kAddressNotTested) + plat::SystemErrorText(ping.notSent), "", MB_OK);
+      return;
+    }
+    if (ping.replied) {
+      MessageBox(d, kAddressInUse, "", MB_OK);
+      return;
+    }
   }
   const IpSetupMessage m = BuildIpSetupMessage(mac->first, mac->second, *address);
   const std::uint32_t subnet = AdapterBroadcast(ParseIpv4(c_.lists.adapterOf[*module]).value_or(0));
@@ -235,10 +245,19 @@ plat::DWORD SendBroadcastDatagram(std::uint32_t address, std::uint16_t port, con
   return error;
 }
 
-bool AnswersPing(std::uint32_t address) {
+PingResult PingAddress(std::uint32_t address) {
   const char data[32] = {};
   plat::ICMP_ECHO_REPLY reply;
-  return plat::IcmpSendEcho(address, data, sizeof data, &reply, kPingTimeoutMs) > 0 && reply.Status == plat::IP_SUCCESS;
+  if (plat::IcmpSendEcho(address, data, sizeof data, &reply, kPingTimeoutMs) > 0)
+    return {reply.Status == plat::IP_SUCCESS, 0};
+  // No reply within the time, or none possible because the host or its network is unreachable:
+  // the address is free. Any other failure means no request went out.
+  const plat::DWORD error = plat::GetLastError();
+  switch (error) {
+    case plat::IP_REQ_TIMED_OUT: case plat::IP_DEST_NET_UNREACHABLE: case plat::IP_DEST_HOST_UNREACHABLE:
+      return {false, 0};
+    default: return {false, error == 0 ? plat::IP_GENERAL_FAILURE : error};
+  }
 }
 
 }  // namespace kx::dm

@@ -1,7 +1,8 @@
 // The Ethernet module manager (frmXportManager, "Manage IP Addresses"): the modules that answered
 // the last locate broadcast, and the IP-SETUP datagram that gives the selected one a static
 // address on the network of the adapter it answered through, or asks it to use DHCP. A static
-// address (the four fields as typed) that answers a ping is in use and nothing is sent. After sending, the dialog gives the
+// address (the four fields as typed) that answers a ping is in use and nothing is sent; nor is
+// anything sent when no echo request could be sent to test it. After sending, the dialog gives the
 // module time to restart (the settle), and the main form's next discovery lists it anew. When no
 // datagram could be sent the dialog says why and stays open: there is nothing to wait for.
 // "Add Remote" leads to the add-remote dialog and closes the manager after it.
@@ -29,6 +30,13 @@ inline constexpr char kMacAddressingNote[] =
     "Modules are addressed by the last two bytes of their MAC address: every module whose MAC address "
     "ends in the same two bytes takes the new setting.";
 
+// What an echo request to an address found: whether a reply came within 2000 ms, and, when no
+// request could be sent at all, why (0 when one was sent).
+struct PingResult {
+  bool replied = false;
+  plat::DWORD notSent = 0;
+};
+
 struct ModuleManagerContext {
   ModuleManagerContext(const LocateLists& l, const DeviceTable& t) : lists(l), table(t) {}
 
@@ -36,8 +44,8 @@ struct ModuleManagerContext {
   const DeviceTable& table;
   bool installMode = false;
   DebugLog* log = nullptr;   // the install log lines of the datagrams
-  // A reply to an echo request within 2000 ms.
-  std::function<bool(std::uint32_t address)> ping;
+  // An echo request to the address.
+  std::function<PingResult(std::uint32_t address)> ping;
   // Sends one datagram: 0 when it went out, else the socket's error number.
   std::function<plat::DWORD(std::uint32_t address, std::uint16_t port, const IpSetupMessage&)> send;
   std::uint32_t limitedBroadcast = 0xFFFFFFFFu;
@@ -53,6 +61,6 @@ void ShowModuleManager(ui::HWND owner, const ModuleManagerContext& context);
 // else the socket's error number.
 plat::DWORD SendBroadcastDatagram(std::uint32_t address, std::uint16_t port, const IpSetupMessage& message);
 // An echo request to the address (the default of `ping`).
-bool AnswersPing(std::uint32_t address);
+PingResult PingAddress(std::uint32_t address);
 
 }  // namespace kx::dm

@@ -135,7 +135,7 @@ TEST_F(DeskGalleryQt, EveryWindowShowsAsLaidOut) {
   gallery.showDialog([&] { ShowNoDevices(window, "vorna_dm.chm", {}); });
   LocateLists lists;
   ModuleManagerContext modules(lists, desk.table);
-  modules.ping = [](std::uint32_t) { return false; };
+  modules.ping = [](std::uint32_t) { return PingResult{}; };
   gallery.showDialog([&] { ShowModuleManager(window, modules); });
   std::string value = "Furnace loop";
   gallery.showDialog([&] { InputQuery(window, "Change Description", "New description:", value); });

@@ -3,16 +3,20 @@
 // sections of the suite INI file, one reachable and one not.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <span>
 
 #include "devicemanager/desk/device_folders.h"
 #include "devicemanager/desk/discovery_run.h"
 #include "devicemanager/desk/global_settings.h"
+#include "devicemanager/desk/kivrel_start.h"
 #include "devicemanager/desk/network_discovery.h"
 #include "devicemanager/desk/tests/support/desk_folders.h"
 #include "devicemanager/desk/tests/support/usb_sysfs.h"
+#include "driver/tcp/tcp_address.h"
 #include "testing/devicemanager/desk_fixture.h"
 #include "platform/file.h"
 #include "platform/ini_file.h"
@@ -374,6 +378,117 @@ TEST_F(DiscoveryTest, RemoveRemoteDeviceErasesTheSectionItWasListedFromOrSaysItC
   EXPECT_EQ(table_.DeviceCount, 0);
   plat::GetPrivateProfileString("DEV1", "IP Address", "gone", buffer, sizeof buffer, ini.c_str());
   EXPECT_STREQ(buffer, "gone");
+}
+
+// A remote section's port may be written in more than one way (by hand, by an older entry):
+// discovery reaches the instrument at the port the text names, and the acquisition program
+// started for that row must be told the same port, as its address reader takes it; otherwise it
+// opens another port (the default one) than the one the instrument was found on.
+TEST_F(DiscoveryTest, TheAcquisitionProgramIsToldThePortTheRemoteInstrumentAnsweredOn) {
+  state_.SkipRoads = 3;
+  addTcp(2, unit(913, "00066666", true));
+  const int port = desk_.settings.deviceTcpPort;
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "$%X", static_cast<unsigned>(port));
+  const std::string decimal = std::to_string(port);
+  for (const std::string& text : {decimal, "+" + decimal, "0" + decimal, std::string(hex)}) {
+    SCOPED_TRACE(text);
+    fs::remove_all(state_.windowsFolder);
+    fs::create_directories(state_.windowsFolder);
+    const std::string ini = state_.windowsFolder + "/ZODAROZ.INI";
+    plat::WritePrivateProfileValues("DEV1",
+                                    {{"IP Address", std::string("127.0.0.2")}, {"TCP Port", text},
+                                     {"Model", std::string("KX-913")}, {"Remote", std::string("1")}},
+                                    ini.c_str());
+    RunDiscoveryRoads(desk_);
+    ASSERT_EQ(table_.DeviceCount, 1);
+    ASSERT_EQ(table_[0].status, "Available");
+    std::vector<std::string> argv;
+    StartServices services;
+    services.attachCount = [](const std::string&) { return int16_t{1}; };
+    services.spawn = [&argv](const std::vector<std::string>& a, const std::string&) {
+      argv = a;
+      return plat::DWORD{0};
+    };
+    ASSERT_TRUE(btnStartKivrelClick(desk_, 0, services));
+    ASSERT_EQ(argv.size(), 3u);
+    ASSERT_EQ(argv[2].rfind("-N", 0), 0u) << argv[2];
+    const tcp::DeviceAddress opened = tcp::ParseDeviceAddress(argv[2].substr(2), 10001);
+    EXPECT_TRUE(opened.numeric) << argv[2];
+    EXPECT_EQ(opened.ip, kLoopback(2)) << argv[2];
+    EXPECT_EQ(opened.port, port) << argv[2];
+  }
+}
+
+// The add-remote dialog takes any port from 0 to 65535, but no connection can be made to port 0:
+// such an instrument is listed as not answering, where the user sees it and can remove it,
+// instead of never appearing while its section stays in the file.
+TEST_F(DiscoveryTest, ARemoteInstrumentAtAPortNoConnectionCanReachIsListedAsNotAnswering) {
+  state_.SkipRoads = 3;
+  const std::string ini = state_.windowsFolder + "/ZODAROZ.INI";
+  plat::WritePrivateProfileValues("DEV1",
+                                  {{"IP Address", std::string("127.0.0.7")}, {"TCP Port", std::string("0")},
+                                   {"Model", std::string("KX-918")}, {"Remote", std::string("1")}},
+                                  ini.c_str());
+  RunDiscoveryRoads(desk_);
+  ASSERT_EQ(table_.DeviceCount, 1);
+  EXPECT_EQ(table_[0].status, "Unavailable");
+  EXPECT_EQ(table_[0].ipText, "127.0.0.7");
+  EXPECT_EQ(table_[0].tcpPortText, "0");
+  EXPECT_EQ(desk_.counters.ethernet918, 1);
+  ASSERT_TRUE(RemoveRemoteDevice(desk_, 0));
+  char buffer[32];
+  plat::GetPrivateProfileString("DEV1", "IP Address", "gone", buffer, sizeof buffer, ini.c_str());
+  EXPECT_STREQ(buffer, "gone");
+}
+
+// A peer at a remote address that is not one of the maker's instruments: it sends back every
+// byte it gets.
+class EchoPeer : public sim::LinkEngine {
+ public:
+  void receive(std::span<const uint8_t> bytes, std::vector<uint8_t>& out) override {
+    out.insert(out.end(), bytes.begin(), bytes.end());
+  }
+  void advance(uint32_t, std::vector<uint8_t>&) override {}
+  bool dsr() const override { return true; }
+  void hostLines(bool, bool, bool) override {}
+  void hostPortSettings(const sim::HostPortSettings&) override {}
+};
+
+// A remote address whose peer does not say it is one of the maker's instruments (another device
+// on that port, or an instrument gone silent) is listed as not answering: nothing it sends back
+// names a device folder, an instrument or a state, and the user is not asked about replies that
+// were never an instrument's.
+TEST_F(DiscoveryTest, ARemotePeerThatIsNoInstrumentIsListedAsNotAnswering) {
+  state_.SkipRoads = 3;
+  sim::TcpEngineRunner<EchoPeer> echo(sim::ListenAt{kLoopback(3), 0});
+  ASSERT_TRUE(echo.ok());
+  TcpUnit& silent = addTcp(4, unit(913, "00077777", true));
+  silent.silence(true);
+  const struct {
+    const char* what;
+    const char* ip;
+    uint16_t port;
+  } peers[] = {{"a peer that echoes", "127.0.0.3", echo.port()}, {"a silent instrument", "127.0.0.4", silent.port()}};
+  for (const auto& peer : peers) {
+    SCOPED_TRACE(peer.what);
+    fs::remove_all(state_.windowsFolder);
+    fs::create_directories(state_.windowsFolder);
+    const std::string ini = state_.windowsFolder + "/ZODAROZ.INI";
+    plat::WritePrivateProfileValues("DEV1",
+                                    {{"IP Address", std::string(peer.ip)}, {"TCP Port", std::to_string(peer.port)},
+                                     {"Model", std::string("KX-913")}, {"Remote", std::string("1")}},
+                                    ini.c_str());
+    const std::size_t boxesBefore = host_.boxes().size();
+    RunDiscoveryRoads(desk_);
+    ASSERT_EQ(table_.DeviceCount, 1);
+    EXPECT_EQ(table_[0].status, "Unavailable");
+    EXPECT_EQ(table_[0].description, "Remote Device");
+    EXPECT_EQ(table_[0].ipText, peer.ip);
+    EXPECT_EQ(host_.boxes().size(), boxesBefore);
+    for (const auto& entry : fs::directory_iterator(state_.programFolder))
+      EXPECT_EQ(entry.path().filename(), "Drivers") << "no device folder";
+  }
 }
 
 TEST(AddressTextTest, DottedTextsAndNumbersConvertBothWays) {

@@ -14,6 +14,7 @@
 #include "devicemanager/desk/kivrel_start.h"
 #include "devicemanager/desk/tests/support/desk_folders.h"
 #include "testing/devicemanager/desk_fixture.h"
+#include "platform/file.h"
 #include "platform/filenames.h"
 #include "platform/ini_file.h"
 #include "playback/file/tests/support/failing_writes.h"
@@ -193,6 +194,23 @@ TEST_F(KivrelStartTest, RefusalsStartNothingAndWriteNoKeys) {
             "A KX-913 was found on port# 105.  Ports must be between 1 and 99.  Please correct this problem and try again.");
   EXPECT_EQ(started_.size(), 1u) << "only the start whose program was missing reached the spawn";
   EXPECT_EQ(global("DLLName"), "<none>");
+}
+
+// The [Global] keys name the instance the acquisition program was started on; the add-ons and the
+// next programs attach to the instance named there. A suite INI file that cannot take them keeps
+// naming an earlier start's instance, so the user is told.
+TEST_F(KivrelStartTest, AStartTheSuiteFileCannotRecordIsTold) {
+  const std::string ini = state_.windowsFolder + "/ZODAROZ.INI";
+  plat::WritePrivateProfileValues("Global", {{"DLLName", std::string("KX105NT.DLL")}}, ini.c_str());
+  // A folder where the rewrite puts its new copy of the file makes the rewrite fail.
+  const std::string blocker = plat::ProfilePath(ini) + ".new";
+  ASSERT_TRUE(plat::CreateDirectory(blocker));
+  EXPECT_TRUE(btnStartKivrelClick(desk_, add(913, PORT_SERIAL, "7"), services_));
+  fs::remove(blocker);
+  EXPECT_EQ(started_.size(), 1u);
+  EXPECT_EQ(global("DLLName"), "KX105NT.DLL");
+  ASSERT_EQ(host_.boxes().size(), 1u);
+  EXPECT_EQ(host_.boxes()[0].request.text, "Cannot write " + plat::ProfilePath(ini) + ".");
 }
 
 TEST(DeviceIdTest, SerialTextsCarryPortModelAndBaud) {

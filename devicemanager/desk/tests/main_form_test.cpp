@@ -7,14 +7,17 @@
 #include <functional>
 
 #include "devicemanager/desk/main_form.h"
+#include "devicemanager/desk/network_discovery.h"
 #include "devicemanager/desk/tests/support/desk_folders.h"
 #include "devicemanager/standalone/small_dialogs.h"
 #include "testing/devicemanager/desk_fixture.h"
 #include "platform/ini_file.h"
+#include "sim/locate_segment.h"
 #include "ui/tests/support/dialog_script.h"
 #include "ui/window/controls.h"
 #include "ui/window/dialog.h"
 #include "ui/window/help.h"
+#include "ui/window/message_queue.h"
 #include "ui/window/window.h"
 
 namespace kx::dm::test {
@@ -299,6 +302,68 @@ TEST_F(MainFormTest, InstallModeOkWritesTheCountsAndCancelEndsWithMinusTwo) {
   plat::GetPrivateProfileString("Install", "DevicesFound", "", buffer, sizeof buffer, result.c_str());
   EXPECT_STREQ(buffer, "0");
   EXPECT_FALSE(ui::IsWindow(form.window()));
+}
+
+// The installer takes exit code 0 as "OK: the counts are in the result file". A window closed
+// without OK or Cancel wrote no counts; the file may still hold an earlier installation's, so
+// the close is the user's Cancel.
+TEST_F(MainFormTest, InstallModeWindowClosedWithoutOkIsACancel) {
+  state_.InstallMode = true;
+  state_.SkipRoads = 7;
+  const std::string result = state_.windowsFolder + "/KX913Install.ini";
+  plat::WritePrivateProfileValues("Install", {{"KX913U", std::string("3")}, {"InstallDevice", std::string("0")}},
+                                  result.c_str());
+  MainForm& form = create();
+  form.Timer1Tick();
+  ui::SendMessage(form.window(), ui::WM_CLOSE, 0, 0);
+  EXPECT_FALSE(ui::IsWindow(form.window()));
+  EXPECT_EQ(form.exitCode(), -2);
+  EXPECT_EQ(plat::GetPrivateProfileInt("Install", "InstallDevice", 0, result.c_str()), -2);
+  EXPECT_EQ(plat::GetPrivateProfileInt("Install", "DevicesFound", -1, result.c_str()), 0);
+}
+
+// The user ends the program while a discovery waits for locate replies (closes the window, or
+// presses install mode's Cancel): the run stops there. It reads no more instruments, prepares no
+// more folders and shows nothing more; the program ends without waiting for the rest of it.
+TEST_F(MainFormTest, ADiscoveryStopsWhenTheProgramIsEndedDuringIt) {
+  constexpr auto loopback = [](int last) { return 0x7F000000u | static_cast<std::uint32_t>(last); };
+  desk_.settings.locateAddress = "127.0.0.1";
+  desk_.settings.locateRounds = 20;
+  desk_.settings.deviceTcpPort = 0;
+  state_.SkipRoads = 5;  // the Ethernet road only
+  TcpUnit unit(sim::ListenAt{loopback(2), 0}, sim::UnitConfig{});
+  ASSERT_TRUE(unit.ok());
+  desk_.settings.deviceTcpPort = unit.port();
+  sim::LocateSegment segment(std::vector<sim::LocateModule>{{loopback(2), {0x02, 0x00, 0x00, 0x00, 0x00, 0x02}}});
+  ASSERT_TRUE(segment.ok());
+  desk_.settings.locatePort = segment.port();
+  ASSERT_TRUE(OpenLocateSocket(desk_));
+  struct Case {
+    const char* what;
+    bool install;
+    ui::UINT message;
+    ui::WPARAM wParam;
+    int exitCode;
+  };
+  for (const Case& c : {Case{"window closed", false, ui::WM_CLOSE, 0, 0},
+                        Case{"install mode's Cancel", true, ui::WM_COMMAND, ui::MAKEWPARAM(kInstallCancel, ui::BN_CLICKED), -2}}) {
+    SCOPED_TRACE(c.what);
+    state_.InstallMode = c.install;
+    MainForm& form = create();
+    int noDevicesShown = 0;
+    form.functionHandlers[kNoDevicesFound] = [&noDevicesShown](int) { ++noDevicesShown; };
+    const std::size_t boxes = host_.boxes().size();
+    const int accepted = unit.connectionsAccepted();
+    ui::PostMessage(form.window(), c.message, c.wParam, 0);  // handled in the locate wait
+    form.Timer1Tick();
+    EXPECT_FALSE(ui::IsWindow(form.window()));
+    EXPECT_EQ(form.exitCode(), c.exitCode);
+    EXPECT_EQ(unit.connectionsAccepted(), accepted) << "no responder read after the end";
+    EXPECT_EQ(table_.DeviceCount, 0);
+    EXPECT_EQ(host_.boxes().size(), boxes);
+    EXPECT_EQ(noDevicesShown, 0);
+    form_.reset();
+  }
 }
 
 TEST_F(MainFormTest, InstallModeOkWithAnInstrumentEndsTheProgramWithZero) {

@@ -75,7 +75,7 @@ class ModuleManagerTest : public test::DeskFixture {
     c.log = &log_;
     c.ping = [this, inUse](std::uint32_t address) {
       pinged_.push_back(address);
-      return inUse;
+      return PingResult{inUse, 0};
     };
     c.send = [this](std::uint32_t to, std::uint16_t port, const IpSetupMessage& m) -> plat::DWORD {
       sent_.push_back({to, port, m});

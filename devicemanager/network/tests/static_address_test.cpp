@@ -2,11 +2,15 @@
 // module is given, whether or not the user kept the adapter's network in the first three fields.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "devicemanager/network/address_entry.h"
 #include "devicemanager/network/module_manager.h"
+#include "platform/error_text.h"
+#include "platform/last_error.h"
+#include "platform/syscalls.h"
 #include "testing/devicemanager/desk_fixture.h"
 #include "ui/tests/support/dialog_script.h"
 
@@ -29,7 +33,7 @@ class StaticAddressTest : public test::DeskFixture {
     ModuleManagerContext c{lists_, table_};
     c.ping = [this, inUse](std::uint32_t address) {
       pinged_.push_back(address);
-      return address == inUse;
+      return address == notTestable_ ? PingResult{false, plat::ERROR_ACCESS_DENIED} : PingResult{address == inUse, 0};
     };
     c.send = [this](std::uint32_t, std::uint16_t, const IpSetupMessage& m) -> plat::DWORD {
       sent_.push_back(m);
@@ -43,6 +47,7 @@ class StaticAddressTest : public test::DeskFixture {
   DeviceTable table_;
   std::vector<std::uint32_t> pinged_;
   std::vector<IpSetupMessage> sent_;
+  std::uint32_t notTestable_ = 0;  // an address no echo request can be sent to
 };
 
 TEST_F(StaticAddressTest, TheAddressTestedIsTheAddressSent) {
@@ -57,7 +62,9 @@ TEST_F(StaticAddressTest, TheAddressTestedIsTheAddressSent) {
       {"adapter's network kept, address in use", {}, "192.168.1.44", ""},
       {"another network typed, address free there", {"10", "0", "0"}, "192.168.1.44", "10.0.0.44"},
       {"another network typed, address in use there", {"10", "0", "0"}, "10.0.0.44", ""},
+      {"no echo request could be sent", {"10", "0", "1"}, "192.168.1.44", ""},
   };
+  notTestable_ = *ParseIpv4("10.0.1.44");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     pinged_.clear();
@@ -76,8 +83,32 @@ TEST_F(StaticAddressTest, TheAddressTestedIsTheAddressSent) {
       EXPECT_EQ(pinged_, std::vector<std::uint32_t>{*ParseIpv4(c.given)});
     } else {
       EXPECT_TRUE(sent_.empty());
-      EXPECT_EQ(host_.boxes().back().request.text, kAddressInUse);
+      EXPECT_EQ(host_.boxes().back().request.text,
+                *ParseIpv4(c.inUse) == pinged_.at(0)
+                    ? std::string(kAddressInUse)
+                    : std::string(kAddressNotTested) + plat::SystemErrorText(plat::ERROR_ACCESS_DENIED));
     }
+  }
+}
+
+// The system's echo request: a computer that does not let this program send one (no ICMP socket
+// may be opened) has not found the address free.
+TEST(SystemPing, AnAddressThatCouldNotBePingedIsNotFree) {
+  plat::Syscalls table = plat::realSyscalls();
+  table.socket = [](int, int, int) {
+    errno = EPERM;
+    return -1;
+  };
+  PingResult result;
+  {
+    plat::ScopedSyscalls denied(table);
+    result = PingAddress(0x7F000001u);
+  }
+  EXPECT_FALSE(result.replied);
+  EXPECT_EQ(result.notSent, plat::ERROR_ACCESS_DENIED);
+  const PingResult loopback = PingAddress(0x7F000001u);
+  if (loopback.notSent == 0) {
+    EXPECT_TRUE(loopback.replied) << "the loopback answers where echo requests may be sent";
   }
 }
 
