@@ -125,7 +125,8 @@ TEST_F(CardDacWindow, TheStartingTimeIsTheTimeTheCursorShowsOnTheFirstScanPlayed
     for (const auto& c : CursorAndMarkerCases()) {
       SCOPED_TRACE(testing::Message() << c.what << ", " << interval << " s a scan");
       OpenAtInterval(c.recording, interval, {"-D" + library});
-      const std::int64_t first = std::min(c.expected.cursor, c.expected.marker);
+      // The first scan played is the first recorded between the two.
+      const std::int64_t first = ScansRecordedBetween(c.recording, c.expected.cursor, c.expected.marker).front();
       const std::int64_t shown = ShownSecondsAt(first);
       SetMarkerThenCursor(c.expected.marker, c.expected.cursor);
       p().file.parameterDisplayOptions = 0;  // times in seconds
