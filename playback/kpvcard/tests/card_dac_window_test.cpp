@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -115,6 +116,47 @@ TEST_F(CardDacWindow, ACircularRecordingPlaysAndIsMarkedInTimeOrder) {
   EXPECT_EQ(word(after, stored) & ~3, word(before, stored) & ~3);
   EXPECT_EQ(word(after, logical), word(before, logical)) << "the word at the same storage offset untouched";
   EXPECT_EQ(ScanWords(std::int64_t{logical} * kN)[0] & 3, 2) << "the display reads the mark at its time";
+}
+
+// A range round the write position of a ring still written round plays the older scans, then
+// on from scan 0; Abort and Go puts the cursor on the scan of the newer part the output reached.
+TEST_F(CardDacWindow, AbortAndGoAfterTheEndOfARingsDataLandsOnTheScanPlayed) {
+  constexpr int kAbortAndGo = 3716;  // "Abort and &Go"
+  const CardRecording ring{.state = 0x80, .writePosition = 200, .scans = 400};
+  Write(ring);
+  const std::string library = plat::ProgramFolder() + "KX853DAC.DLL";
+  plat::Library standin = plat::Library::Load(library);  // the instance the program loads
+  ASSERT_TRUE(standin);
+  const auto advance = standin.proc<void (*)(std::uint32_t)>("standin_advance");
+  const auto consumedCount = standin.proc<std::uint32_t (*)()>("standin_consumed_count");
+  const auto consumed = standin.proc<std::uint32_t (*)(std::uint32_t)>("standin_consumed");
+  ASSERT_TRUE(advance && consumedCount && consumed);
+  Open({"-D" + library});
+  SetMarkerThenCursor(330, 120);
+  const std::vector<std::int64_t> recorded = ScansRecordedBetween(ring, 120, 330);
+  const std::uint32_t consumedBefore = consumedCount();
+  host.scriptDialog(Script("DACOUTBOX", {Click(kDacStart)}));
+  host.queueAction([&] {
+    host.queueAction([&] {
+      advance(100000000);  // 100 s of output: the 70 older scans and about 30 from scan 0
+      ui::SendMessage(host.dialogs().back().hwnd, ui::WM_COMMAND, kAbortAndGo, 0);
+    });
+  });
+  DoMenuCommand(p(), window, kCmdDacPlayback);
+  Pump();
+  EXPECT_TRUE(host.boxes().empty()) << LastBox();
+  std::vector<std::int16_t> played;
+  for (std::uint32_t i = consumedBefore; i < consumedCount(); ++i)
+    if (!(consumed(i) & 0x10000)) played.push_back(static_cast<std::int16_t>(consumed(i) & 0xFFFF));
+  ASSERT_GT(played.size(), 70u);
+  ASSERT_LT(played.size(), recorded.size());
+  // Every word played is the shown word of the scan recorded next; the cursor is on the scan
+  // after the last one played, give or take the word the output held.
+  for (std::size_t i = 0; i < played.size(); ++i)
+    ASSERT_EQ(played[i] & ~3, ScanWords(recorded[i] * kN)[0] & ~3) << "point " << i << ", scan " << recorded[i];
+  const std::int64_t cursorScan = ComputeCursorOffset(p().display) / kN;
+  const std::int64_t reached = recorded[played.size()];
+  EXPECT_LE(std::abs(cursorScan - reached), 1) << "cursor on " << cursorScan << ", output reached " << reached;
 }
 
 // The dialog's starting time and its status time are the cursor time shown on the scan the output
