@@ -22,7 +22,7 @@ void CardWindowRig::SetUp() {
   WriteParameterFile();
 }
 
-void CardWindowRig::Write(const CardRecording& r) {
+void CardWindowRig::Write(const CardRecording& r, const std::function<void(CardFixture&)>& edit) {
   CardFixture f;
   f.channelNumbers = {1, 2, 3, 0x49};
   f.recordingState = r.state;
@@ -32,6 +32,7 @@ void CardWindowRig::Write(const CardRecording& r) {
   f.interval = r.interval;
   f.channelModes = r.channelModes;
   f.stopTime = r.state == 0x00 || r.state == 0xC0 ? f.startTime + r.scans : 0;
+  if (edit) edit(f);
   WriteCardFixture("CARD0001.KVD", f);
 }
 

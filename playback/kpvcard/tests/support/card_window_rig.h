@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,7 +51,8 @@ std::int64_t RecordedAt(const CardRecording& r, std::int64_t k);
 class CardWindowRig : public kx::pb::test::WindowRig {
  protected:
   void SetUp() override;
-  static void Write(const CardRecording& r);
+  // `edit` changes the fixture before it is written.
+  static void Write(const CardRecording& r, const std::function<void(CardFixture&)>& edit = {});
   // A complete recording of 400 scans whose marker channel holds no mark (marks are added with
   // MarkScan; WriteCardFixture writes it as CARD0001.KVD).
   static CardFixture UnmarkedRecording();
