@@ -34,6 +34,18 @@ std::string FileBytes() {
 
 class CardDacWindow : public CardWindowRig {};
 
+// The stand-in output library the program loads, with the test's hands on its virtual clock and
+// on the words it converted.
+struct Standin {
+  std::string path = plat::ProgramFolder() + "KX853DAC.DLL";
+  plat::Library library = plat::Library::Load(path);
+  void (*advance)(std::uint32_t) = library ? library.proc<void (*)(std::uint32_t)>("standin_advance") : nullptr;
+  std::uint32_t (*consumedCount)() = library ? library.proc<std::uint32_t (*)()>("standin_consumed_count") : nullptr;
+  std::uint32_t (*consumed)(std::uint32_t) =
+      library ? library.proc<std::uint32_t (*)(std::uint32_t)>("standin_consumed") : nullptr;
+  bool loaded() const { return library && advance && consumedCount && consumed; }
+};
+
 TEST_F(CardDacWindow, TheEventMarkerChannelCannotBePlayedNorMarked) {
   struct Case {
     const char* typed;
@@ -78,24 +90,19 @@ TEST_F(CardDacWindow, ACircularRecordingPlaysAndIsMarkedInTimeOrder) {
   // 400 scans stored, one a second; the oldest (logical scan 0) at stored scan 100, so logical
   // scans 300 and later lie at the start of the storage.
   Write({.state = 0xC0, .writePosition = 100, .scans = 400});
-  const std::string library = plat::ProgramFolder() + "KX853DAC.DLL";
-  plat::Library standin = plat::Library::Load(library);  // the instance the program loads
-  ASSERT_TRUE(standin);
-  const auto advance = standin.proc<void (*)(std::uint32_t)>("standin_advance");
-  const auto consumedCount = standin.proc<std::uint32_t (*)()>("standin_consumed_count");
-  const auto consumed = standin.proc<std::uint32_t (*)(std::uint32_t)>("standin_consumed");
-  ASSERT_TRUE(advance && consumedCount && consumed);
-  Open({"-D" + library});
+  Standin standin;
+  ASSERT_TRUE(standin.loaded());
+  Open({"-D" + standin.path});
   const unsigned logical = 310, stored = 10;
   SetMarkerThenCursor(logical, 340);
   std::vector<std::int16_t> shown;  // channel 1's words as the display reads them, in time order
   for (unsigned s = logical; s < 330; ++s) shown.push_back(ScanWords(std::int64_t{s} * kN)[0]);
   const std::string before = FileBytes();
-  const std::uint32_t consumedBefore = consumedCount();
+  const std::uint32_t consumedBefore = standin.consumedCount();
   host.scriptDialog(Script("DACOUTBOX", {Click(kDacMarkDown), Click(kDacStart)}));
   host.queueAction([&] {
     host.queueAction([&] {
-      advance(25000000);  // 25 s of output: 20 scans and the start's own gap
+      standin.advance(25000000);  // 25 s of output: 20 scans and the start's own gap
       ui::SendMessage(host.dialogs().back().hwnd, ui::WM_COMMAND, kDacExit, 0);
     });
   });
@@ -103,8 +110,8 @@ TEST_F(CardDacWindow, ACircularRecordingPlaysAndIsMarkedInTimeOrder) {
   Pump();
   EXPECT_TRUE(host.boxes().empty()) << LastBox();
   std::vector<std::int16_t> played;
-  for (std::uint32_t i = consumedBefore; i < consumedCount() && played.size() < shown.size(); ++i)
-    if (!(consumed(i) & 0x10000)) played.push_back(static_cast<std::int16_t>(consumed(i) & 0xFFFF));
+  for (std::uint32_t i = consumedBefore; i < standin.consumedCount() && played.size() < shown.size(); ++i)
+    if (!(standin.consumed(i) & 0x10000)) played.push_back(static_cast<std::int16_t>(standin.consumed(i) & 0xFFFF));
   ASSERT_EQ(played.size(), shown.size());
   for (std::size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(played[i] & ~3, shown[i] & ~3) << "scan " << logical + i;
   const std::string after = FileBytes();
@@ -124,21 +131,16 @@ TEST_F(CardDacWindow, AbortAndGoAfterTheEndOfARingsDataLandsOnTheScanPlayed) {
   constexpr int kAbortAndGo = 3716;  // "Abort and &Go"
   const CardRecording ring{.state = 0x80, .writePosition = 200, .scans = 400};
   Write(ring);
-  const std::string library = plat::ProgramFolder() + "KX853DAC.DLL";
-  plat::Library standin = plat::Library::Load(library);  // the instance the program loads
-  ASSERT_TRUE(standin);
-  const auto advance = standin.proc<void (*)(std::uint32_t)>("standin_advance");
-  const auto consumedCount = standin.proc<std::uint32_t (*)()>("standin_consumed_count");
-  const auto consumed = standin.proc<std::uint32_t (*)(std::uint32_t)>("standin_consumed");
-  ASSERT_TRUE(advance && consumedCount && consumed);
-  Open({"-D" + library});
+  Standin standin;
+  ASSERT_TRUE(standin.loaded());
+  Open({"-D" + standin.path});
   SetMarkerThenCursor(330, 120);
   const std::vector<std::int64_t> recorded = ScansRecordedBetween(ring, 120, 330);
-  const std::uint32_t consumedBefore = consumedCount();
+  const std::uint32_t consumedBefore = standin.consumedCount();
   host.scriptDialog(Script("DACOUTBOX", {Click(kDacStart)}));
   host.queueAction([&] {
     host.queueAction([&] {
-      advance(100000000);  // 100 s of output: the 70 older scans and about 30 from scan 0
+      standin.advance(100000000);  // 100 s of output: the 70 older scans and about 30 from scan 0
       ui::SendMessage(host.dialogs().back().hwnd, ui::WM_COMMAND, kAbortAndGo, 0);
     });
   });
@@ -146,8 +148,8 @@ TEST_F(CardDacWindow, AbortAndGoAfterTheEndOfARingsDataLandsOnTheScanPlayed) {
   Pump();
   EXPECT_TRUE(host.boxes().empty()) << LastBox();
   std::vector<std::int16_t> played;
-  for (std::uint32_t i = consumedBefore; i < consumedCount(); ++i)
-    if (!(consumed(i) & 0x10000)) played.push_back(static_cast<std::int16_t>(consumed(i) & 0xFFFF));
+  for (std::uint32_t i = consumedBefore; i < standin.consumedCount(); ++i)
+    if (!(standin.consumed(i) & 0x10000)) played.push_back(static_cast<std::int16_t>(standin.consumed(i) & 0xFFFF));
   ASSERT_GT(played.size(), 70u);
   ASSERT_LT(played.size(), recorded.size());
   // Every word played is the shown word of the scan recorded next; the cursor is on the scan
