@@ -30,6 +30,9 @@ class DacFile {
   virtual ScanRange PlayedScans(std::int64_t cursorSample, std::int64_t markerSample, int compression) const {
     return CursorMarkerScans(cursorSample, markerSample, shape().channels, compression);
   }
+  // Whether that range goes round the end of a ring's data (its last scan then stands for one
+  // from the data's start on).
+  virtual bool RangeGoesRound(std::int64_t /*cursorSample*/, std::int64_t /*markerSample*/) const { return false; }
   // The position in the data of play position `position`.
   virtual std::uint32_t StoredPosition(std::uint32_t position) const { return position; }
   // The bytes of the file from `position` (at most `size`, never past the end of the data but

@@ -26,7 +26,7 @@ void DacPlayback::SetRange(std::int64_t cursorSample, std::int64_t markerSample,
   startPos_ = static_cast<std::uint32_t>(s.headerSize + range.first * scanBytes);
   // A range round the end of a ring's data plays on past that end, from the data's start.
   const std::int64_t end = s.headerSize + (range.last + 1) * scanBytes;
-  const bool round = range.last >= (static_cast<std::int64_t>(s.endOfData) - s.headerSize) / scanBytes;
+  const bool round = file_.RangeGoesRound(cursorSample, markerSample);
   endPos_ = static_cast<std::uint32_t>(round ? end : std::min<std::int64_t>(end, s.endOfData));
   resumePos_ = startPos_;
   device_.setoutpos(resumePos_ + ChannelOffset());

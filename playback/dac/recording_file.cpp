@@ -22,6 +22,10 @@ ScanRange RecordingFile::PlayedScans(std::int64_t cursorSample, std::int64_t mar
   return RecordingOrderScans(file(), cursorSample, markerSample, compression);
 }
 
+bool RecordingFile::RangeGoesRound(std::int64_t cursorSample, std::int64_t markerSample) const {
+  return RingWordsBetween(file(), cursorSample, markerSample) != 0;
+}
+
 std::uint64_t RecordingFile::RingBytes() const {
   const OpenFileState& f = file();
   return EditionOf(f).wrapsLongOperations(f) ? f.totalScans() * f.scanBytes : 0;

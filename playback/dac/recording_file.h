@@ -22,6 +22,7 @@ class RecordingFile : public DacFile {
   DacFileShape shape() const override;
   // RecordingOrderScans: round the write position of a ring still written round.
   ScanRange PlayedScans(std::int64_t cursorSample, std::int64_t markerSample, int compression) const override;
+  bool RangeGoesRound(std::int64_t cursorSample, std::int64_t markerSample) const override;
   std::uint32_t StoredPosition(std::uint32_t position) const override;
   std::int64_t ReadBlock(std::uint32_t position, std::uint8_t* out, std::uint32_t size) override;
   std::optional<std::int16_t> ReadWord(std::uint32_t position) override;

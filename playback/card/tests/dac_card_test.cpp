@@ -90,11 +90,13 @@ TEST_F(CardDacPlayback, ARingStillWrittenRoundPlaysItsScansInTheOrderTheyWereRec
     const char* what;
     unsigned cursor, marker;
     bool reachesNewerPart;  // a mark is put in there
+    int compression = 1;    // the limits on their columns' first scans
   } const cases[] = {
       {"cursor before the write position, marker after it", 20, 60, true},
       {"cursor after the write position, marker before it", 60, 20, true},
       {"both in the older part", 70, 40, false},
       {"both in the newer part", 5, 25, true},
+      {"the older part up to its end, the last column past it", 69, 78, false, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -102,13 +104,15 @@ TEST_F(CardDacPlayback, ARingStillWrittenRoundPlaysItsScansInTheOrderTheyWereRec
     // What the recording holds between the two limits' times, in time order.
     const int from = std::min(timeOf(c.cursor), timeOf(c.marker)), to = std::max(timeOf(c.cursor), timeOf(c.marker));
     std::vector<unsigned> expected;
-    for (int t = from; t <= to; ++t) expected.push_back(t < 0 ? unsigned(t + int(kScans)) : unsigned(t));
+    // The marker's whole column, no further than the end of the part it lies in.
+    const int last = std::min(to + c.compression - 1, to < 0 ? -1 : int(kWrite) - 1);
+    for (int t = from; t <= last; ++t) expected.push_back(t < 0 ? unsigned(t + int(kScans)) : unsigned(t));
 
     Player player(state);
     dac::DacPlayback& play = player.play;
     dacout::StandinOutput& output = player.output;
     ASSERT_TRUE(play.CreateBuffer());
-    play.SetRange(std::int64_t{c.cursor} * kChannels, std::int64_t{c.marker} * kChannels, 1);
+    play.SetRange(std::int64_t{c.cursor} * kChannels, std::int64_t{c.marker} * kChannels, c.compression);
     play.SetChannel(kPlayed);
     play.Start();
     bool marked = false;

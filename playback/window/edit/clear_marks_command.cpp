@@ -78,7 +78,7 @@ int ClearMarksCommand(PlaybackProgram& p, ui::HWND window, ui::UINT) {
   SaveViewState(p);
   // Round the end of a ring's data: the older scans up to that end, then on from scan 0.
   const ScanRange recorded = RecordingOrderScans(p.file, cursor, p.file.view.markerSample, d.layout.K);
-  if (recorded.last >= scans) {
+  if (RingWordsBetween(p.file, cursor, p.file.view.markerSample) != 0) {
     ClearMarks(c, recorded.first, scans);
     ClearMarks(c, 0, recorded.last - scans + 1);
   } else {
