@@ -1,11 +1,14 @@
 // What analog-output playback needs of the open recording: blocks of it for the output buffer,
 // single sample words for marks, and the display rings that show a scan. Positions are byte
 // positions in the file as the program sees it (in time order); an edition whose data is stored
-// in another order maps them in its implementation.
+// in another order maps them in its implementation. A range round the end of a ring's data has
+// play positions past that end: they continue at the data's start.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+
+#include "playback/file/cursor_marker_range.h"
 
 namespace kx::pb::dac {
 
@@ -22,7 +25,18 @@ class DacFile {
  public:
   virtual ~DacFile() = default;
   virtual DacFileShape shape() const = 0;
-  // The bytes of the file from `position` (at most `size`, never past the end of the data); -1
+  // The scans played between the cursor and the time marker (sample words), in the order they
+  // were recorded: a last scan at or past the data's scans goes round to its start.
+  virtual ScanRange PlayedScans(std::int64_t cursorSample, std::int64_t markerSample, int compression) const {
+    return CursorMarkerScans(cursorSample, markerSample, shape().channels, compression);
+  }
+  // Whether that range goes round the end of a ring's data (its last scan then stands for one
+  // from the data's start on).
+  virtual bool RangeGoesRound(std::int64_t /*cursorSample*/, std::int64_t /*markerSample*/) const { return false; }
+  // The position in the data of play position `position`.
+  virtual std::uint32_t StoredPosition(std::uint32_t position) const { return position; }
+  // The bytes of the file from `position` (at most `size`, never past the end of the data but
+  // round it for a range that goes round); -1
   // after the data-block error was reported.
   virtual std::int64_t ReadBlock(std::uint32_t position, std::uint8_t* out, std::uint32_t size) = 0;
   // The sample word at `position`, with the file switched to read/write access for a mark edit

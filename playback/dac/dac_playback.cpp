@@ -5,7 +5,6 @@
 #include <cstring>
 #include <utility>
 
-#include "playback/file/cursor_marker_range.h"
 
 namespace kx::pb::dac {
 
@@ -22,10 +21,13 @@ bool DacPlayback::CreateBuffer() {
 
 void DacPlayback::SetRange(std::int64_t cursorSample, std::int64_t markerSample, int compression) {
   const DacFileShape s = file_.shape();
-  const ScanRange range = CursorMarkerScans(cursorSample, markerSample, s.channels, compression);
+  const ScanRange range = file_.PlayedScans(cursorSample, markerSample, compression);
   const std::int64_t scanBytes = s.scanBytes();
   startPos_ = static_cast<std::uint32_t>(s.headerSize + range.first * scanBytes);
-  endPos_ = static_cast<std::uint32_t>(std::min<std::int64_t>(s.headerSize + (range.last + 1) * scanBytes, s.endOfData));
+  // A range round the end of a ring's data plays on past that end, from the data's start.
+  const std::int64_t end = s.headerSize + (range.last + 1) * scanBytes;
+  const bool round = file_.RangeGoesRound(cursorSample, markerSample);
+  endPos_ = static_cast<std::uint32_t>(round ? end : std::min<std::int64_t>(end, s.endOfData));
   resumePos_ = startPos_;
   device_.setoutpos(resumePos_ + ChannelOffset());
   device_.setstoppos(endPos_);
@@ -58,7 +60,7 @@ std::optional<MarkResult> DacPlayback::Start() {
   const std::uint32_t p = device_.setoutpos(resumePos_ + ChannelOffset());
   std::int64_t end = LoadBlock(p);
   const std::int64_t blockEnd = (p / blockSize_ + 1) * static_cast<std::int64_t>(blockSize_);
-  if (end == blockEnd && end < file_.shape().endOfData) end = LoadBlock(static_cast<std::uint32_t>(end));
+  if (end == blockEnd && end < std::max(file_.shape().endOfData, endPos_)) end = LoadBlock(static_cast<std::uint32_t>(end));
   filledPos_ = device_.setnxtpos(static_cast<std::uint32_t>(std::min<std::int64_t>(end, endPos_)));
   std::optional<MarkResult> mark;
   if (pendingMark_ != 0) mark = WriteMark(p, pendingMark_ > 0);

@@ -20,18 +20,24 @@ class RecordingFile : public DacFile {
   RecordingFile(MarkEditContext& marks, std::uint32_t blockSize);
 
   DacFileShape shape() const override;
+  // RecordingOrderScans: round the write position of a ring still written round.
+  ScanRange PlayedScans(std::int64_t cursorSample, std::int64_t markerSample, int compression) const override;
+  bool RangeGoesRound(std::int64_t cursorSample, std::int64_t markerSample) const override;
+  std::uint32_t StoredPosition(std::uint32_t position) const override;
   std::int64_t ReadBlock(std::uint32_t position, std::uint8_t* out, std::uint32_t size) override;
   std::optional<std::int16_t> ReadWord(std::uint32_t position) override;
   bool WriteWord(std::uint32_t position, std::int16_t word) override;
   void EndEdit() override;
   void ShowMark(std::uint32_t scanPosition, unsigned channel, int bits, bool up, bool clear) override {
-    if (showMark) showMark(scanPosition, channel, bits, up, clear);
+    if (showMark) showMark(StoredPosition(scanPosition), channel, bits, up, clear);
   }
 
   std::function<void(std::uint32_t, unsigned, int, bool, bool)> showMark;
 
  private:
   OpenFileState& file() const { return *marks_.file; }
+  // The bytes of a ring's whole scans when the file is one still written round, else 0.
+  std::uint64_t RingBytes() const;
 
   MarkEditContext& marks_;
   SampleBlockBuffer blocks_;

@@ -210,8 +210,11 @@ const FileEdition& EditionOf(const OpenFileState& state) {
 }
 
 double ScansFromStart(const OpenFileState& state, double scans) {
-  const auto scan = static_cast<std::int64_t>(std::floor(scans));
-  return scans + static_cast<double>(EditionOf(state).ScansAfterStart(state, scan) - scan);
+  return scans + static_cast<double>(ScanShift(state, static_cast<std::int64_t>(std::floor(scans))));
+}
+
+std::int64_t ScanShift(const OpenFileState& state, std::int64_t scan) {
+  return EditionOf(state).ScansAfterStart(state, scan) - scan;
 }
 
 }  // namespace kx::pb

@@ -313,5 +313,8 @@ const FileEdition& EditionOf(const OpenFileState& state);
 // The recording time, in scans from the scan the start time belongs to, of the point `scans`
 // scans into the file as the program sees it (a fraction for a point inside a scan).
 double ScansFromStart(const OpenFileState& state, double scans);
+// What turns scan index `scan` of the data into scans after the start: ScansAfterStart(scan) -
+// scan, 0 but for the older part of a ring still written round (minus the ring's scans).
+std::int64_t ScanShift(const OpenFileState& state, std::int64_t scan);
 
 }  // namespace kx::pb

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "playback/file/cursor_marker_range.h"
+#include "playback/file/recording_order_range.h"
 
 namespace kx::pb {
 
@@ -15,10 +15,16 @@ StatisticsRange RangeBetween(const OpenFileState& file, std::int64_t cursorSampl
   const std::int64_t scan = static_cast<std::int64_t>(file.scanBytes);
   const std::int64_t dataEnd = static_cast<std::int64_t>(file.endOfData);
   if (scan <= 0 || dataEnd <= H) return r;
-  const ScanRange columns = CursorMarkerScans(cursorSample, markerSample, file.N, compression);
+  const ScanRange columns = RecordingOrderScans(file, cursorSample, markerSample, compression);
   const std::int64_t start = H + columns.first * scan;
   std::int64_t end = H + (columns.last + 1) * scan;
   if (start >= dataEnd) return r;
+  if (RingWordsBetween(file, cursorSample, markerSample) != 0) {
+    // Round the end of a ring's data: its scans in the order they were taken.
+    r.firstScan = columns.first;
+    r.points = static_cast<std::uint64_t>(columns.scans());
+    return r;
+  }
   // A range past the end of the data ends at its last whole scan, or after the partial scan the
   // data end inside when that scan holds this channel's sample.
   if (end > dataEnd) {
@@ -36,7 +42,7 @@ ChannelSums AccumulateChannel(OpenFileState& file, SampleBlockBuffer& buffer, un
   s.n = range.points;
   const std::int64_t n = static_cast<std::int64_t>(range.points);
   for (std::int64_t k = 0; k < n; ++k) {
-    const int c = SampleWordAt(file, buffer, (range.firstScan + k) * file.N + channel) >> 2;
+    const int c = SampleWordAt(file, buffer, StoredScan(file, range.firstScan + k) * file.N + channel) >> 2;
     s.sum += c;
     s.sumOfSquares += static_cast<std::uint64_t>(c * c);
     s.minimum = std::min(s.minimum, c);

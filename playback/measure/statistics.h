@@ -19,7 +19,9 @@ struct StatisticsRange {
 
 // The scans from the cursor's display column to the marker's, both included, clipped to the data
 // (sample offsets are scan x N + channel position; `compression` is scans per display column).
-// A partial last scan counts when it holds the sample of channel position `channel`.
+// A partial last scan counts when it holds the sample of channel position `channel`. The scans
+// are in recording order (RecordingOrderScans): round the end of a ring's data, firstScan + k
+// stands for StoredScan of it.
 StatisticsRange RangeBetween(const OpenFileState& file, std::int64_t cursorSample, std::int64_t markerSample,
                              std::int32_t compression, unsigned channel);
 

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "playback/file/recording_order_range.h"
+
 namespace kx::pb {
 
 StatisticsResult ChannelStatistics(OpenFileState& file, SampleBlockBuffer& buffer, unsigned channel,
@@ -16,8 +18,8 @@ StatisticsResult ChannelStatistics(OpenFileState& file, SampleBlockBuffer& buffe
   const FileEdition& edition = EditionOf(file);
   const std::int64_t last = range.firstScan + static_cast<std::int64_t>(std::max<std::uint64_t>(range.points, 1)) - 1;
   const double perScan = file.sampleInterval() * (view.milliseconds ? 1000.0 : 1.0);
-  r.startTime = static_cast<double>(edition.ScansAfterStart(file, range.firstScan)) * perScan;
-  r.endTime = static_cast<double>(edition.ScansAfterStart(file, last)) * perScan;
+  r.startTime = static_cast<double>(edition.ScansAfterStart(file, StoredScan(file, range.firstScan))) * perScan;
+  r.endTime = static_cast<double>(edition.ScansAfterStart(file, StoredScan(file, last))) * perScan;
   return r;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -32,6 +33,18 @@ std::string FileBytes() {
 }
 
 class CardDacWindow : public CardWindowRig {};
+
+// The stand-in output library the program loads, with the test's hands on its virtual clock and
+// on the words it converted.
+struct Standin {
+  std::string path = plat::ProgramFolder() + "KX853DAC.DLL";
+  plat::Library library = plat::Library::Load(path);
+  void (*advance)(std::uint32_t) = library ? library.proc<void (*)(std::uint32_t)>("standin_advance") : nullptr;
+  std::uint32_t (*consumedCount)() = library ? library.proc<std::uint32_t (*)()>("standin_consumed_count") : nullptr;
+  std::uint32_t (*consumed)(std::uint32_t) =
+      library ? library.proc<std::uint32_t (*)(std::uint32_t)>("standin_consumed") : nullptr;
+  bool loaded() const { return library && advance && consumedCount && consumed; }
+};
 
 TEST_F(CardDacWindow, TheEventMarkerChannelCannotBePlayedNorMarked) {
   struct Case {
@@ -77,24 +90,19 @@ TEST_F(CardDacWindow, ACircularRecordingPlaysAndIsMarkedInTimeOrder) {
   // 400 scans stored, one a second; the oldest (logical scan 0) at stored scan 100, so logical
   // scans 300 and later lie at the start of the storage.
   Write({.state = 0xC0, .writePosition = 100, .scans = 400});
-  const std::string library = plat::ProgramFolder() + "KX853DAC.DLL";
-  plat::Library standin = plat::Library::Load(library);  // the instance the program loads
-  ASSERT_TRUE(standin);
-  const auto advance = standin.proc<void (*)(std::uint32_t)>("standin_advance");
-  const auto consumedCount = standin.proc<std::uint32_t (*)()>("standin_consumed_count");
-  const auto consumed = standin.proc<std::uint32_t (*)(std::uint32_t)>("standin_consumed");
-  ASSERT_TRUE(advance && consumedCount && consumed);
-  Open({"-D" + library});
+  Standin standin;
+  ASSERT_TRUE(standin.loaded());
+  Open({"-D" + standin.path});
   const unsigned logical = 310, stored = 10;
   SetMarkerThenCursor(logical, 340);
   std::vector<std::int16_t> shown;  // channel 1's words as the display reads them, in time order
   for (unsigned s = logical; s < 330; ++s) shown.push_back(ScanWords(std::int64_t{s} * kN)[0]);
   const std::string before = FileBytes();
-  const std::uint32_t consumedBefore = consumedCount();
+  const std::uint32_t consumedBefore = standin.consumedCount();
   host.scriptDialog(Script("DACOUTBOX", {Click(kDacMarkDown), Click(kDacStart)}));
   host.queueAction([&] {
     host.queueAction([&] {
-      advance(25000000);  // 25 s of output: 20 scans and the start's own gap
+      standin.advance(25000000);  // 25 s of output: 20 scans and the start's own gap
       ui::SendMessage(host.dialogs().back().hwnd, ui::WM_COMMAND, kDacExit, 0);
     });
   });
@@ -102,8 +110,8 @@ TEST_F(CardDacWindow, ACircularRecordingPlaysAndIsMarkedInTimeOrder) {
   Pump();
   EXPECT_TRUE(host.boxes().empty()) << LastBox();
   std::vector<std::int16_t> played;
-  for (std::uint32_t i = consumedBefore; i < consumedCount() && played.size() < shown.size(); ++i)
-    if (!(consumed(i) & 0x10000)) played.push_back(static_cast<std::int16_t>(consumed(i) & 0xFFFF));
+  for (std::uint32_t i = consumedBefore; i < standin.consumedCount() && played.size() < shown.size(); ++i)
+    if (!(standin.consumed(i) & 0x10000)) played.push_back(static_cast<std::int16_t>(standin.consumed(i) & 0xFFFF));
   ASSERT_EQ(played.size(), shown.size());
   for (std::size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(played[i] & ~3, shown[i] & ~3) << "scan " << logical + i;
   const std::string after = FileBytes();
@@ -117,6 +125,42 @@ TEST_F(CardDacWindow, ACircularRecordingPlaysAndIsMarkedInTimeOrder) {
   EXPECT_EQ(ScanWords(std::int64_t{logical} * kN)[0] & 3, 2) << "the display reads the mark at its time";
 }
 
+// A range round the write position of a ring still written round plays the older scans, then
+// on from scan 0; Abort and Go puts the cursor on the scan of the newer part the output reached.
+TEST_F(CardDacWindow, AbortAndGoAfterTheEndOfARingsDataLandsOnTheScanPlayed) {
+  constexpr int kAbortAndGo = 3716;  // "Abort and &Go"
+  const CardRecording ring{.state = 0x80, .writePosition = 200, .scans = 400};
+  Write(ring);
+  Standin standin;
+  ASSERT_TRUE(standin.loaded());
+  Open({"-D" + standin.path});
+  SetMarkerThenCursor(330, 120);
+  const std::vector<std::int64_t> recorded = ScansRecordedBetween(ring, 120, 330);
+  const std::uint32_t consumedBefore = standin.consumedCount();
+  host.scriptDialog(Script("DACOUTBOX", {Click(kDacStart)}));
+  host.queueAction([&] {
+    host.queueAction([&] {
+      standin.advance(100000000);  // 100 s of output: the 70 older scans and about 30 from scan 0
+      ui::SendMessage(host.dialogs().back().hwnd, ui::WM_COMMAND, kAbortAndGo, 0);
+    });
+  });
+  DoMenuCommand(p(), window, kCmdDacPlayback);
+  Pump();
+  EXPECT_TRUE(host.boxes().empty()) << LastBox();
+  std::vector<std::int16_t> played;
+  for (std::uint32_t i = consumedBefore; i < standin.consumedCount(); ++i)
+    if (!(standin.consumed(i) & 0x10000)) played.push_back(static_cast<std::int16_t>(standin.consumed(i) & 0xFFFF));
+  ASSERT_GT(played.size(), 70u);
+  ASSERT_LT(played.size(), recorded.size());
+  // Every word played is the shown word of the scan recorded next; the cursor is on the scan
+  // after the last one played, give or take the word the output held.
+  for (std::size_t i = 0; i < played.size(); ++i)
+    ASSERT_EQ(played[i] & ~3, ScanWords(recorded[i] * kN)[0] & ~3) << "point " << i << ", scan " << recorded[i];
+  const std::int64_t cursorScan = ComputeCursorOffset(p().display) / kN;
+  const std::int64_t reached = recorded[played.size()];
+  EXPECT_LE(std::abs(cursorScan - reached), 1) << "cursor on " << cursorScan << ", output reached " << reached;
+}
+
 // The dialog's starting time and its status time are the cursor time shown on the scan the output
 // starts from, counted from the start time (before it in a wrapping ring's older part).
 TEST_F(CardDacWindow, TheStartingTimeIsTheTimeTheCursorShowsOnTheFirstScanPlayed) {
@@ -125,7 +169,8 @@ TEST_F(CardDacWindow, TheStartingTimeIsTheTimeTheCursorShowsOnTheFirstScanPlayed
     for (const auto& c : CursorAndMarkerCases()) {
       SCOPED_TRACE(testing::Message() << c.what << ", " << interval << " s a scan");
       OpenAtInterval(c.recording, interval, {"-D" + library});
-      const std::int64_t first = std::min(c.expected.cursor, c.expected.marker);
+      // The first scan played is the first recorded between the two.
+      const std::int64_t first = ScansRecordedBetween(c.recording, c.expected.cursor, c.expected.marker).front();
       const std::int64_t shown = ShownSecondsAt(first);
       SetMarkerThenCursor(c.expected.marker, c.expected.cursor);
       p().file.parameterDisplayOptions = 0;  // times in seconds

@@ -67,6 +67,11 @@ TEST_F(CardPrint, TheLeftTimeBarPrintsTheTimeTheCursorShowsForEachPrintedScan) {
         job.layout.leftBar = job.layout.rightBar = true;
         job.layout.zoom = 1;
         const std::int64_t firstScan = job.startWord / kN;
+        // The print starts on the column of the first scan recorded between the two and prints
+        // them in the order recorded.
+        const std::vector<std::int64_t> recorded = ScansRecordedBetween(c.recording, c.expected.cursor, c.expected.marker);
+        EXPECT_EQ(firstScan, recorded.front() / compression * compression);
+        EXPECT_GE(job.totalWords / kN * compression, std::int64_t(recorded.size()));
 
         ui::PrinterSetup setup;
         setup.metrics = ui::PrinterMetrics::sheet(8.5, 11, 100, 0.25);
@@ -91,8 +96,14 @@ TEST_F(CardPrint, TheLeftTimeBarPrintsTheTimeTheCursorShowsForEachPrintedScan) {
         ASSERT_EQ(right.size(), left.size());
         for (std::size_t i = 0; i < left.size(); ++i) {
           // The right bar counts the scans printed since the first: it names the row's scan.
-          const std::int64_t scan = firstScan + std::llround(right[i] / interval);
-          ASSERT_EQ((scan - firstScan) % compression, 0) << "a label on a scan group's first scan";
+          const std::int64_t printed = firstScan + std::llround(right[i] / interval);
+          ASSERT_EQ((printed - firstScan) % compression, 0) << "a label on a scan group's first scan";
+          const std::int64_t scan = printed % c.recording.scans;  // round the end of a ring's data
+          EXPECT_EQ(std::llround(left[i]), RecordedAt(c.recording, scan) * std::llround(interval))
+              << "scan " << scan << " printed " << left[i];
+          // Past the end of a ring's data the groups go on in the order recorded, which need not
+          // be the display's columns; where they are, the cursor shows the same time.
+          if (scan % compression != 0) continue;
           EXPECT_EQ(CursorTimeShownAt(scan), "C: " + FormatDateTime(static_cast<std::uint32_t>(
                                                          1600000000 + std::llround(left[i]))))
               << "scan " << scan << " printed " << left[i];

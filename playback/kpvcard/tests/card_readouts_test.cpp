@@ -130,6 +130,50 @@ TEST_F(CardReadouts, TheEventListsTimesAgreeWithTheCursorTimes) {
   }
 }
 
+// A DFT between the cursor and the time marker transforms the scans recorded between the two
+// limits' times, in the order recorded: its spectrum is the one of the same scans in a finished
+// recording that holds every scan of the ring in the order recorded.
+TEST_F(CardReadouts, ADftBetweenCursorAndMarkerTransformsTheScansRecordedBetweenThem) {
+  for (const auto& c : CursorAndMarkerCases()) {
+    SCOPED_TRACE(c.what);
+    OpenAtInterval(c.recording, 1.0);
+    SetMarkerThenCursor(c.expected.marker, c.expected.cursor);
+    ASSERT_TRUE(p().timeMarkerOn);
+    DoMenuCommand(p(), window, kCmdDft);
+    Pump();
+    const SpectrumState ring = p().spectrum.state;
+    Close();
+    const std::vector<std::int64_t> scans = ScansRecordedBetween(c.recording, c.expected.cursor, c.expected.marker);
+    ASSERT_EQ(ring.points, int(scans.size())) << LastBox();
+
+    // The straight recording: scan i of it is the i-th scan the ring (as the window numbers its
+    // scans) recorded.
+    std::vector<std::int64_t> order = ScansRecordedBetween(c.recording, 0, c.recording.scans - 1);
+    if (c.recording.state == 0x80 && c.recording.writePosition > 0)
+      order = ScansRecordedBetween(c.recording, c.recording.writePosition, c.recording.writePosition - 1);
+    ASSERT_EQ(order.size(), c.recording.scans);
+    CardFixture f;
+    f.channelNumbers = {1, 2, 3, 0x49};
+    f.samples.clear();
+    Write(c.recording);
+    Open();
+    for (const std::int64_t k : order)
+      for (const std::int16_t w : ScanWords(k * kN)) f.samples.push_back(w);
+    Close();
+    f.stopTime = f.startTime + c.recording.scans;
+    WriteCardFixture("CARD0001.KVD", f);
+    Open();
+    const auto at = [&](std::int64_t k) { return std::find(order.begin(), order.end(), k) - order.begin(); };
+    SetMarkerThenCursor(at(c.expected.marker), at(c.expected.cursor));
+    DoMenuCommand(p(), window, kCmdDft);
+    Pump();
+    const SpectrumState straight = p().spectrum.state;
+    Close();
+    ASSERT_EQ(straight.points, ring.points);
+    EXPECT_EQ(straight.power, ring.power);
+  }
+}
+
 // The frequency file's times of its left, centre and right points are the cursor times shown on
 // those points' scans, counted from the start time.
 TEST_F(CardReadouts, TheFrequencyFilesPointTimesAreTheCursorTimesOfTheirScans) {

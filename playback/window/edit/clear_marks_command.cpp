@@ -7,6 +7,7 @@
 
 #include "playback/export/convert_driver.h"
 #include "playback/file/cursor_marker_range.h"
+#include "playback/file/recording_order_range.h"
 #include "playback/file/message_boxes.h"
 #include "playback/marks/mark_edit.h"
 #include "playback/marks/marks_strings.h"
@@ -75,7 +76,14 @@ int ClearMarksCommand(PlaybackProgram& p, ui::HWND window, ui::UINT) {
     return ColumnBufferCell(p.display.columns, ch, scan);
   };
   SaveViewState(p);
-  ClearMarks(c, range.first, range.end);
+  // Round the end of a ring's data: the older scans up to that end, then on from scan 0.
+  const ScanRange recorded = RecordingOrderScans(p.file, cursor, p.file.view.markerSample, d.layout.K);
+  if (RingWordsBetween(p.file, cursor, p.file.view.markerSample) != 0) {
+    ClearMarks(c, recorded.first, scans);
+    ClearMarks(c, 0, recorded.last - scans + 1);
+  } else {
+    ClearMarks(c, range.first, range.end);
+  }
   RestoreViewState(p, window);
   RedrawView(p, window);
   return 0;

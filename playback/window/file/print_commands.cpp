@@ -9,7 +9,7 @@
 
 #include "platform/file.h"
 #include "platform/folders.h"
-#include "playback/file/cursor_marker_range.h"
+#include "playback/file/recording_order_range.h"
 #include "playback/file/message_boxes.h"
 #include "playback/display/display_view.h"
 #include "playback/display/grid_tiles.h"
@@ -318,7 +318,7 @@ HardCopyJob BuildHardCopyJob(PlaybackProgram& p) {
     rings.push_back(record);
   }
   // One scan group per display column from the cursor's to the time marker's.
-  const ScanRange range = CursorMarkerScans(ComputeCursorOffset(d), p.file.view.markerSample, unsigned(n), k);
+  const ScanRange range = RecordingOrderScans(p.file, ComputeCursorOffset(d), p.file.view.markerSample, k);
   job.startWord = range.first * n;
   job.totalWords = range.scans() / k * n;
   job.fileName = std::filesystem::path(p.currentName).filename().string();
@@ -329,13 +329,33 @@ HardCopyJob BuildHardCopyJob(PlaybackProgram& p) {
   job.minutes = (options & 0x10) != 0;
   job.timePerWord = p.file.sampleInterval() / n * (TimesFromStartInMilliseconds(options) ? 1000 : 1);
   job.timeDecimals = p.timeFromStartDecimals;
-  job.scansAfterStart = [&file = p.file](std::int64_t scan) { return EditionOf(file).ScansAfterStart(file, scan); };
+  job.scansAfterStart = [&file = p.file](std::int64_t scan) {
+    return EditionOf(file).ScansAfterStart(file, StoredScan(file, scan));
+  };
   job.grid = d.grid.grid;
   job.marksShown = d.marksShown;
   const std::int64_t firstScan = range.first;
-  job.extents = [&d, n, k, firstScan, rings](std::int64_t group, std::vector<std::pair<int, int>>& e) {
+  // A range round the end of a ring's data: the scans of the group that holds that end are read
+  // up to it and on from scan 0.
+  const std::int64_t ringScans =
+      RingWordsBetween(p.file, ComputeCursorOffset(d), p.file.view.markerSample) != 0 ? std::int64_t(p.file.totalScans()) : 0;
+  job.extents = [&d, &file = p.file, n, k, firstScan, ringScans, rings](std::int64_t group,
+                                                                        std::vector<std::pair<int, int>>& e) {
     std::vector<std::int16_t> maxima(std::size_t(n + 1)), minima(maxima.size());
-    if (!d.source || !d.source->ReadColumn(firstScan + group * k, k, maxima, minima)) return;
+    if (!d.source) return;
+    const std::int64_t first = StoredScan(file, firstScan + group * k);
+    const int beforeEnd = ringScans > 0 && first + k > ringScans ? int(ringScans - first) : k;
+    if (!d.source->ReadColumn(first, beforeEnd, maxima, minima)) return;
+    if (beforeEnd < k) {
+      std::vector<std::int16_t> moreMaxima(maxima.size()), moreMinima(maxima.size());
+      if (!d.source->ReadColumn(0, k - beforeEnd, moreMaxima, moreMinima)) return;
+      for (std::size_t i = 0; i < maxima.size(); ++i) {
+        if (moreMaxima[i] == kNoDataSample) continue;
+        const bool none = maxima[i] == kNoDataSample;
+        maxima[i] = none ? moreMaxima[i] : std::max(maxima[i], moreMaxima[i]);
+        minima[i] = none ? moreMinima[i] : std::min(minima[i], moreMinima[i]);
+      }
+    }
     for (std::size_t i = 0; i < rings.size() && i < e.size(); ++i) {
       const std::size_t r = std::size_t(rings[i]);
       if (r < maxima.size()) e[i] = {minima[r], maxima[r]};

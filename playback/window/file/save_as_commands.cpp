@@ -289,12 +289,11 @@ void NoteCommand(PlaybackProgram& p, ui::HWND window, bool commented) {
   values.markerTimeDecimals = p.timeDecimals;
   const std::int64_t cursor = ComputeCursorOffset(p.display);
   // Both counted in recording order: a wrapping card ring's older part lies before the start.
-  const FileEdition& edition = EditionOf(p.file);
-  const std::int64_t cursorScan = edition.ScansAfterStart(p.file, cursor / channels);
-  values.cursorSeconds = static_cast<double>(cursorScan) * interval;
+  const std::int64_t cursorShift = ScanShift(p.file, cursor / channels);
+  values.cursorSeconds = static_cast<double>(cursor / channels + cursorShift) * interval;
   if (p.timeMarkerOn) {
     const std::int64_t marker = p.file.view.markerSample;
-    const std::int64_t shift = cursorScan - cursor / channels - (edition.ScansAfterStart(p.file, marker / channels) - marker / channels);
+    const std::int64_t shift = cursorShift - ScanShift(p.file, marker / channels);
     values.markerToCursorSeconds = static_cast<double>((cursor - marker) / channels + shift) * interval;
   }
   // Every displayed channel in channel order, whether a strip shows it or not (a card

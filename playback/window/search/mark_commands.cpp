@@ -241,13 +241,9 @@ std::string StatusLineFor(PlaybackProgram& p) {
   point.markerSample = v.markerSample;
   point.channels = static_cast<unsigned>(std::max(1, l.channels));
   point.sampleInterval = in.sampleInterval;
-  const FileEdition& edition = EditionOf(p.file);
-  const auto shift = [&](std::int64_t word) {
-    const std::int64_t scan = word / static_cast<std::int64_t>(point.channels);
-    return edition.ScansAfterStart(p.file, scan) - scan;
-  };
-  point.cursorScanShift = shift(point.sample);
-  point.markerScanShift = shift(point.markerSample);
+  const auto channels = static_cast<std::int64_t>(point.channels);
+  point.cursorScanShift = ScanShift(p.file, point.sample / channels);
+  point.markerScanShift = ScanShift(p.file, point.markerSample / channels);
   CursorReadouts r;
   const int ch = GetSelectedChannel(d.strips, p.selectedSlot);
   r.realChannelSelected = ch >= 0 && ch < l.channels;

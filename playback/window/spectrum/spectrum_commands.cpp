@@ -12,6 +12,7 @@
 #include "playback/export/export_output.h"
 #include "playback/export/export_writers.h"
 #include "playback/file/message_boxes.h"
+#include "playback/file/recording_order_range.h"
 #include "playback/file/sample_reader.h"
 #include "playback/marks/readout_text.h"
 #include "playback/spectrum/frequency_file.h"
@@ -63,13 +64,16 @@ std::vector<std::int32_t> PointsFromDisplay(const PlaybackProgram& p, int channe
 // The points of the span from the file: the channel's sample of each scan, averaged. A point
 // whose scans run past an end of the data is the mean of the scans it has, as its display column
 // shows them; one without any is 0.
-std::vector<std::int32_t> PointsFromFile(PlaybackProgram& p, int channel, const TransformSpan& span) {
+// A span round the end of a ring's data (`ringWords` nonzero) goes on at its start.
+std::vector<std::int32_t> PointsFromFile(PlaybackProgram& p, int channel, const TransformSpan& span,
+                                         std::int64_t ringWords) {
   const std::int64_t channels = std::max(1, p.display.layout.channels);
   const std::int64_t total = p.display.layout.totalSampleWords;
   std::vector<std::int16_t> samples(std::size_t(span.points) * std::size_t(std::max(1, span.averaging)));
   std::size_t firstInside = samples.size(), endInside = 0;
   for (std::size_t k = 0; k < samples.size(); ++k) {
-    const std::int64_t word = span.startPosition + channel + std::int64_t(k) * channels;
+    std::int64_t word = span.startPosition + channel + std::int64_t(k) * channels;
+    if (ringWords > 0 && word >= ringWords) word -= ringWords;
     if (word < 0 || word >= total) continue;
     samples[k] = SampleWordAt(p.file, p.buffer, word);
     firstInside = std::min(firstInside, k);
@@ -225,6 +229,13 @@ void OutputFrequencyData(PlaybackProgram& p, ui::HWND window) {
   }
 }
 
+// The sample words of a ring's data when a DFT between the cursor and the marker goes round its
+// end, else 0.
+std::int64_t MarkerSpanRing(const PlaybackProgram& p, bool windowed) {
+  if (windowed || !p.timeMarkerOn) return 0;
+  return RingWordsBetween(p.file, p.display.cursor.cursorSample, p.file.view.markerSample);
+}
+
 }  // namespace
 
 void RegisterSpectrumStrings() {
@@ -268,6 +279,12 @@ TransformSpanInput TransformSpanInputOf(const PlaybackProgram& p, bool windowed)
   in.markerOn = !windowed && p.timeMarkerOn;
   in.markerPosition = p.file.view.markerSample;
   in.totalSamples = l.totalSampleWords;
+  // Between the cursor and the marker round the end of a ring's data: the newer limit counts one
+  // ring later, so that the span runs from the older one in the order the scans were taken.
+  if (const std::int64_t ring = MarkerSpanRing(p, windowed)) {
+    (in.cursorPosition < in.markerPosition ? in.cursorPosition : in.markerPosition) += ring;
+    in.totalSamples += ring;
+  }
   return in;
 }
 
@@ -353,7 +370,7 @@ void DoTransform(PlaybackProgram& p, ui::HWND window, bool windowed) {
   if (ReadsFromDisplayRings(l.K, span.averaging, span.fromMarker) && l.E == 1)
     points = PointsFromDisplay(p, channel, firstColumn, span.points);
   else
-    points = PointsFromFile(p, channel, span);
+    points = PointsFromFile(p, channel, span, MarkerSpanRing(p, windowed));
   FillPointsWithoutData(points, span.firstDataPoint, span.endDataPoint);
   if (windowed) {
     // The cursor goes to the centre and the limit lines show the transformed span.

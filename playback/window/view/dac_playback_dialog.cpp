@@ -178,11 +178,12 @@ class DacDialog {
     });
     return goToResume_;
   }
-  std::uint32_t resumePos() const { return play_.resumePos(); }
+  // Where the output reached, as a position in the data.
+  std::uint32_t resumePos() const { return file_.StoredPosition(play_.resumePos()); }
 
  private:
   std::string TimeText(std::uint32_t position) const {
-    const double scans = (position - static_cast<double>(p_.file.dataStart)) / p_.file.scanBytes;
+    const double scans = (file_.StoredPosition(position) - static_cast<double>(p_.file.dataStart)) / p_.file.scanBytes;
     const double seconds = ScansFromStart(p_.file, scans) * p_.file.sampleInterval();
     std::string t = FormatSeconds(time_, time_.milliseconds ? seconds * 1000 : seconds);
     return t.erase(0, t.find_first_not_of(' '));

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "playback/file/sample_reader.h"
@@ -21,7 +22,7 @@ void CardWindowRig::SetUp() {
   WriteParameterFile();
 }
 
-void CardWindowRig::Write(const CardRecording& r) {
+void CardWindowRig::Write(const CardRecording& r, const std::function<void(CardFixture&)>& edit) {
   CardFixture f;
   f.channelNumbers = {1, 2, 3, 0x49};
   f.recordingState = r.state;
@@ -31,6 +32,7 @@ void CardWindowRig::Write(const CardRecording& r) {
   f.interval = r.interval;
   f.channelModes = r.channelModes;
   f.stopTime = r.state == 0x00 || r.state == 0xC0 ? f.startTime + r.scans : 0;
+  if (edit) edit(f);
   WriteCardFixture("CARD0001.KVD", f);
 }
 
@@ -86,6 +88,18 @@ const std::vector<CardCase<CursorAndMarker>>& CursorAndMarkerCases() {
       {"a complete circular recording", {.state = 0xC0, .writePosition = 300}, {260, 20}},
   };
   return cases;
+}
+
+std::int64_t RecordedAt(const CardRecording& r, std::int64_t k) {
+  return r.state == 0x80 && k >= r.writePosition ? k - std::int64_t{r.scans} : k;
+}
+
+std::vector<std::int64_t> ScansRecordedBetween(const CardRecording& r, std::int64_t a, std::int64_t b) {
+  const auto scans = std::int64_t{r.scans};
+  const std::int64_t from = std::min(RecordedAt(r, a), RecordedAt(r, b)), to = std::max(RecordedAt(r, a), RecordedAt(r, b));
+  std::vector<std::int64_t> out;
+  for (std::int64_t t = from; t <= to; ++t) out.push_back(t < 0 ? t + scans : t);
+  return out;
 }
 
 std::string CardWindowRig::CursorTimeShown() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,11 +41,18 @@ struct CursorAndMarker {
 // Recordings in every state with the cursor and the marker on two scans each, both ways round
 // and on either side of a wrapping ring's write position (400 scans a recording).
 const std::vector<CardCase<CursorAndMarker>>& CursorAndMarkerCases();
+// The scans (as the window numbers them) recorded from the earlier to the later of scans a and b,
+// in the order they were recorded: in a wrapping ring the scans from the write position on were
+// recorded before scan 0.
+std::vector<std::int64_t> ScansRecordedBetween(const CardRecording& r, std::int64_t a, std::int64_t b);
+// When scan k (as the window numbers it) was recorded, in scans after the start time.
+std::int64_t RecordedAt(const CardRecording& r, std::int64_t k);
 
 class CardWindowRig : public kx::pb::test::WindowRig {
  protected:
   void SetUp() override;
-  static void Write(const CardRecording& r);
+  // `edit` changes the fixture before it is written.
+  static void Write(const CardRecording& r, const std::function<void(CardFixture&)>& edit = {});
   // A complete recording of 400 scans whose marker channel holds no mark (marks are added with
   // MarkScan; WriteCardFixture writes it as CARD0001.KVD).
   static CardFixture UnmarkedRecording();
