@@ -11,18 +11,29 @@
 // the ring is 63 KB, so every reader of it hands over to the producer about once a ring, which
 // the plain write never does. That copy over the plain write is what the ring costs a simple
 // reader; the writer over that copy, what the writer's own code costs or saves.
+// The producer stores as the servers do: what one read of the instrument's stream brings (at most
+// kStoreBytes of whole scans), under the ring mutex, waking the ring's readers after each store.
+// With a processor of its own it waits for room without giving it up (and so does the ring copy
+// for samples): a real server waits for its instrument, not for the ring, at rates far below
+// these; a producer that slept or yielded here would hand its processor to other programs on a
+// busy machine and measure the scheduler. Left to the scheduler (--kx_shared_processors) both
+// yield, so that the other side runs when it shares the processor.
 // Before the samples flow in the first round, the writer holds the open file with nothing to
 // write for two seconds: its wake-ups per second then are its idle cost. With two processors or
 // more allowed (taskset), the producer and the reader each run on one of their own while the
 // samples flow; --kx_shared_processors leaves them to the scheduler. Counters: bytes per second
 // of each, the writer's ratio to each plain write and to the ring copy, the ring copy's ratio to
 // the plain write, the CPU seconds of the writer's thread over those of the one-sync plain
-// write's (above 1: the writer's own work costs; the rest of a lower rate is waiting), the writer
-// thread's sleeps and write calls per 64 MB recorded (and the plain write's write calls), and its
-// idle wake-ups per second. --kx_megabytes sets the size (default 256), --kx_rounds the rounds (default 5, the order
-// of the writer and the plain writes alternating; the ring copy runs with the plain writes); each
-// figure is given as min, median and max.
+// write's (above 1: the writer's own work costs; the rest of a lower rate is waiting), where the
+// writer thread's time went while it recorded (shares of the recording's wall time: on a
+// processor, ready but waiting for one while other programs ran, the rest asleep or waiting for
+// the producer) and the producer's share spent waiting for a processor, the writer thread's
+// sleeps and write calls per 64 MB recorded (and the plain write's write calls), and its idle
+// wake-ups per second. --kx_megabytes sets the size (default 256), --kx_rounds the rounds
+// (default 5, the order of the writer and the plain writes alternating; the ring copy runs with
+// the plain writes); each figure is given as min, median and max.
 #include <benchmark/benchmark.h>
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -54,12 +65,30 @@ std::uint64_t gMegabytes = 256;
 unsigned gRounds = 5;
 bool gSeparate = true;
 constexpr unsigned kChannels = 8;
+// The most one store of the producer takes: a read of the instrument's stream (the Ethernet scan
+// helper reads 4 KiB at a time; a stored sample takes at least the two bytes it came in).
+constexpr std::uint32_t kStoreBytes = 4096;
+
+// Waits a moment for the other side of the ring: on a processor of its own without giving it up,
+// else by letting the other side run.
+void WaitForOtherSide(bool ownProcessor) {
+  if (!ownProcessor) {
+    std::this_thread::yield();
+    return;
+  }
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
 
 double Seconds(std::uint64_t startMs) { return (plat::GetTickCount64() - startMs) / 1000.0; }
 
 struct Figures {
   double bytesPerS = 0;
+  double seconds = 0;      // wall time of the recording
   double cpuSeconds = 0;   // of the thread that wrote the file, while it did
+  double runQueueSeconds = 0;  // the same thread's, ready to run while others ran
+  double producerRunQueueSeconds = 0;
   double wakeUps = 0;      // its sleeps that ended, while it wrote the file
   double writeCalls = 0;   // its write system calls, while it wrote the file
   double idleWakeUpsPerS = 0;
@@ -105,8 +134,14 @@ Figures PlainWrite(const std::string& path, std::uint64_t bytes, PlainSync syncs
   const bench::Usage to = bench::UsageOfThread(pid, self);
   file.close();
   plat::DeleteFile(path);
-  return {bytes / seconds, to.cpuSeconds - from.cpuSeconds, static_cast<double>(to.wakeUps - from.wakeUps),
-          static_cast<double>(to.writeCalls - from.writeCalls), 0};
+  Figures figures;
+  figures.bytesPerS = bytes / seconds;
+  figures.seconds = seconds;
+  figures.cpuSeconds = to.cpuSeconds - from.cpuSeconds;
+  figures.runQueueSeconds = to.runQueueSeconds - from.runQueueSeconds;
+  figures.wakeUps = static_cast<double>(to.wakeUps - from.wakeUps);
+  figures.writeCalls = static_cast<double>(to.writeCalls - from.writeCalls);
+  return figures;
 }
 
 // The processors this process may run on, in order.
@@ -138,11 +173,11 @@ enum class RingReader { diskWriter, bareCopy };
 
 // A simple reader of the ring: it writes all that is stored up to the file's last whole page (the
 // piece up to the ring's end and the piece from its start in one write), gives the room back under
-// the ring mutex, lets the producer run when that is nothing, and syncs once at the end. The
+// the ring mutex, waits for the producer when that is nothing, and syncs once at the end. The
 // ring's hand-overs stay; the writer's own choices (where large and small writes end, holds,
 // syncs, write-back, the hand-shake) are left out.
 void BareRingCopy(AcquisitionControlBlock& cb, const std::int16_t* ring, plat::File& file,
-                  plat::HANDLE32 ringMutex) {
+                  plat::HANDLE32 ringMutex, bool ownProcessor) {
   const std::uint32_t ringSamples = cb.ringSamples;
   RingPosition read{};
   std::int64_t written = 0;
@@ -158,7 +193,7 @@ void BareRingCopy(AcquisitionControlBlock& cb, const std::int16_t* ring, plat::F
     // file's last bytes as they are.
     if (2 * samples < left) samples = dsk::AlignedSamples(samples, written, dsk::kFilePageBytes);
     if (samples == 0) {
-      std::this_thread::yield();
+      WaitForOtherSide(ownProcessor);
       continue;
     }
     const std::uint32_t first = std::min(samples, ringSamples - read.index);
@@ -207,6 +242,8 @@ Figures RecordingThroughRing(const std::string& path, std::uint64_t bytes, RingR
   const std::vector<int> cpus = AllowedProcessors();
   const bool separate = gSeparate && cpus.size() >= 2;
   std::thread writer([&] {
+    // Named, so that a profile tells the two readers and the producer (the main thread) apart.
+    ::pthread_setname_np(::pthread_self(), reader == RingReader::diskWriter ? "disk-writer" : "bare-copy");
     if (separate) TieThread(cpus[1]);
     writerThread = bench::CurrentThreadId();
     if (reader == RingReader::diskWriter) {
@@ -216,7 +253,7 @@ Figures RecordingThroughRing(const std::string& path, std::uint64_t bytes, RingR
     plat::File file = plat::File::Open(path, plat::FileAccess::Write, plat::FileShare::Read,
                                        plat::FileDisposition::OpenExisting, plat::FileFlags::Sequential);
     while (!(atomicControlFlags(cb).load() & ControlFlag::RECORDING)) std::this_thread::yield();
-    BareRingCopy(cb, samples, file, ring);
+    BareRingCopy(cb, samples, file, ring, separate);
   });
   Figures figures;
   const int pid = static_cast<int>(plat::GetCurrentProcessId());
@@ -245,18 +282,17 @@ Figures RecordingThroughRing(const std::string& path, std::uint64_t bytes, RingR
   }
   const bench::Usage recordingFrom = bench::UsageOfThread(pid, writerThread);
   if (separate) TieThread(cpus[0]);
+  const int producerThread = bench::CurrentThreadId();
+  const bench::Usage producerFrom = bench::UsageOfThread(pid, producerThread);
 
   const std::uint64_t start = plat::GetTickCount64();
   // As the server stores: every whole scan that does not reach the writer's position (armIndex,
   // which moves on with what it wrote from the ring) is stored as soon as there is room for it,
-  // so that the ring stands at most a scan short of full. A store takes at most a quarter ring,
-  // to keep the producer's own calls few. (Waiting for room for a whole quarter ring left the
-  // ring up to a quarter short of full when the writer looked, and so its writes smaller than
-  // the server lets them be.)
-  const std::uint32_t quarter = cb.ringSamples / 4 / kChannels * kChannels;
+  // so that the ring stands at most a scan short of full; a store takes at most kStoreBytes.
+  const std::uint32_t most = kStoreBytes / 2 / kChannels * kChannels;
   std::uint64_t produced = 0;  // samples
-  std::vector<std::int16_t> block(quarter);
-  for (std::uint32_t i = 0; i < quarter; ++i) block[i] = static_cast<std::int16_t>(i << 2);
+  std::vector<std::int16_t> block(most);
+  for (std::uint32_t i = 0; i < most; ++i) block[i] = static_cast<std::int16_t>(i << 2);
   // Whole scans the next store may take.
   const auto room = [&]() -> std::uint32_t {
     std::uint16_t armIndex;
@@ -265,16 +301,16 @@ Figures RecordingThroughRing(const std::string& path, std::uint64_t bytes, RingR
     std::memcpy(&armWrap, &cb.armIndexWrap, 4);
     const std::uint64_t taken = std::uint64_t{armWrap} * cb.ringSamples + armIndex;
     const std::uint64_t held = produced - taken;
-    const std::uint64_t most = cb.ringSamples - kChannels;  // a full ring would meet armIndex
-    if (held >= most) return 0u;
-    return static_cast<std::uint32_t>(std::min<std::uint64_t>(quarter, (most - held) / kChannels * kChannels));
+    const std::uint64_t full = cb.ringSamples - kChannels;  // a full ring would meet armIndex
+    if (held >= full) return 0u;
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(most, (full - held) / kChannels * kChannels));
   };
   while (true) {
     std::uint32_t left;
     std::memcpy(&left, &cb.fileBytesLeft, 4);
     if (left == 0) break;
     if (room() == 0) {
-      std::this_thread::yield();
+      WaitForOtherSide(separate);
       continue;
     }
     {
@@ -309,9 +345,13 @@ Figures RecordingThroughRing(const std::string& path, std::uint64_t bytes, RingR
     writer.join();  // the copy synced
   }
   const double seconds = Seconds(start);
+  const bench::Usage producerTo = bench::UsageOfThread(pid, producerThread);
   if (separate) TieThread(-1, cpus);
   const bench::Usage recordingTo = bench::UsageOfThread(pid, writerThread);
+  figures.seconds = seconds;
   figures.cpuSeconds = recordingTo.cpuSeconds - recordingFrom.cpuSeconds;
+  figures.runQueueSeconds = recordingTo.runQueueSeconds - recordingFrom.runQueueSeconds;
+  figures.producerRunQueueSeconds = producerTo.runQueueSeconds - producerFrom.runQueueSeconds;
   figures.wakeUps = static_cast<double>(recordingTo.wakeUps - recordingFrom.wakeUps);
   figures.writeCalls = static_cast<double>(recordingTo.writeCalls - recordingFrom.writeCalls);
   ownerGone = true;
@@ -343,7 +383,7 @@ void BM_DiskWriterBesidePlainWrite(benchmark::State& st) {
   const std::string folder = plat::TempFolder();
   const std::uint64_t bytes = gMegabytes << 20;
   std::vector<double> plain, synced, writer, ratio, syncedRatio, cpuRatio, wakeUps, writes, plainWrites, bareRatio,
-      bareOverPlain;
+      bareOverPlain, writerOnCpu, writerRunQueue, writerAsleep, producerRunQueue, plainRunQueue;
   double idleWakeUps = 0;
   for (auto _ : st) {
     for (unsigned round = 0; round < gRounds; ++round) {
@@ -376,6 +416,11 @@ void BM_DiskWriterBesidePlainWrite(benchmark::State& st) {
       wakeUps.push_back(recorded.wakeUps * per64MB);
       writes.push_back(recorded.writeCalls * per64MB);
       plainWrites.push_back(plainWrite.writeCalls * per64MB);
+      writerOnCpu.push_back(recorded.cpuSeconds / recorded.seconds);
+      writerRunQueue.push_back(recorded.runQueueSeconds / recorded.seconds);
+      writerAsleep.push_back(1 - (recorded.cpuSeconds + recorded.runQueueSeconds) / recorded.seconds);
+      producerRunQueue.push_back(recorded.producerRunQueueSeconds / recorded.seconds);
+      plainRunQueue.push_back(plainWrite.runQueueSeconds / plainWrite.seconds);
       if (round == 0) idleWakeUps = recorded.idleWakeUpsPerS;
     }
   }
@@ -387,6 +432,11 @@ void BM_DiskWriterBesidePlainWrite(benchmark::State& st) {
   SetSpread(st, "writer_cpu_over_plain_cpu", SpreadOf(cpuRatio));
   SetSpread(st, "writer_over_bare_ring_copy", SpreadOf(bareRatio));
   SetSpread(st, "bare_ring_copy_over_plain", SpreadOf(bareOverPlain));
+  SetSpread(st, "writer_time_on_cpu", SpreadOf(writerOnCpu));
+  SetSpread(st, "writer_time_waiting_for_cpu", SpreadOf(writerRunQueue));
+  SetSpread(st, "writer_time_asleep", SpreadOf(writerAsleep));
+  SetSpread(st, "producer_time_waiting_for_cpu", SpreadOf(producerRunQueue));
+  SetSpread(st, "plain_time_waiting_for_cpu", SpreadOf(plainRunQueue));
   SetSpread(st, "writer_wakeups_per_64MB", SpreadOf(wakeUps));
   SetSpread(st, "writer_writes_per_64MB", SpreadOf(writes));
   SetSpread(st, "plain_writes_per_64MB", SpreadOf(plainWrites));

@@ -20,14 +20,15 @@ std::uint64_t IoFigure(const std::string& folder, const std::string& key) {
   return 0;
 }
 
-// One task's figures: CPU time from schedstat (nanoseconds), wake-ups from status, write calls
-// from io.
+// One task's figures: CPU time and the time it waited to run from schedstat (nanoseconds),
+// wake-ups from status, write calls from io.
 Usage UsageIn(const std::string& folder) {
   Usage u;
   std::ifstream schedstat(folder + "/schedstat");
-  unsigned long long onCpuNs = 0;
-  if (!(schedstat >> onCpuNs)) return u;
+  unsigned long long onCpuNs = 0, runQueueNs = 0;
+  if (!(schedstat >> onCpuNs >> runQueueNs)) return u;
   u.cpuSeconds = static_cast<double>(onCpuNs) / 1e9;
+  u.runQueueSeconds = static_cast<double>(runQueueNs) / 1e9;
   std::ifstream status(folder + "/status");
   std::string line;
   while (std::getline(status, line)) {
@@ -49,6 +50,7 @@ Usage UsageOfProcess(int pid) {
     if (!task.valid) continue;
     total.valid = true;
     total.cpuSeconds += task.cpuSeconds;
+    total.runQueueSeconds += task.runQueueSeconds;
     total.wakeUps += task.wakeUps;
   }
   total.bytesRead = IoFigure("/proc/" + std::to_string(pid), "rchar:");

@@ -12,6 +12,7 @@ namespace kx::bench {
 struct Usage {
   bool valid = false;
   double cpuSeconds = 0;      // user + system
+  double runQueueSeconds = 0;  // ready to run but waiting for a processor (others ran on it)
   std::uint64_t wakeUps = 0;  // voluntary context switches
   std::uint64_t bytesRead = 0;  // bytes its reads returned (a process only: files, ports, pipes)
   std::uint64_t writeCalls = 0;  // its write system calls (write, writev and the like)
