@@ -303,6 +303,38 @@ TEST_F(MouseOnWindow, TheLevelDragWritesTheTriggerWordWithItsLowBit) {
   }
 }
 
+// The trigger level the compressor is given is the one drawn at the row where the marker was
+// left, and the next Set Level shows the marker on that row again: above and below the middle,
+// for upright, inverted and moved traces.
+TEST_F(MouseOnWindow, TheLevelTakenIsDrawnWhereTheMarkerWasLeft) {
+  struct Case {
+    float scale, offset;
+  } cases[] = {{1.0f, 0.0f}, {-1.0f, 0.0f}, {3.0f, 0.2f}, {-1.5f, 0.1f}};  // each covers its strip
+  s->displayMode = DisplayMode::oscilloscope;
+  setTriggerChannel(s->header, 1);
+  for (const Case& c : cases) {
+    s->channels[1].displayScale = c.scale;
+    s->channels[1].displayOffset = c.offset;
+    RelayoutDisplay(*s, window);
+    Paint();
+    const Strip& strip = display().waveforms.strip[1];
+    for (const int y : {top(1) + 2, middle(1) - 7, middle(1) - 1, middle(1) + 1, middle(1) + 9, bottom(1) - 3}) {
+      SCOPED_TRACE(testing::Message() << "scale " << c.scale << ", offset " << c.offset << ", row " << y);
+      StartLevelDrag(*s, window);
+      ASSERT_TRUE(s->mouse.level.on);
+      Send(WM_MOUSEMOVE, plotX(5), y);
+      Send(WM_LBUTTONDOWN, plotX(5), y);
+      ASSERT_FALSE(s->mouse.level.on);
+      const int level = static_cast<std::int16_t>(s->header.triggerLevelWord & 0xFFFC);
+      const std::int16_t m = display().tables.magnification[1], off = display().tables.offsetCounts[1];
+      EXPECT_EQ(layout().plotTop + ValueRow(strip.middle, level, off, m), y) << "level " << level;
+      StartLevelDrag(*s, window);
+      EXPECT_EQ(s->mouse.level.row, y) << "the marker comes back elsewhere";
+      Send(WM_RBUTTONDOWN, plotX(5), y);
+    }
+  }
+}
+
 std::vector<std::int32_t> gFrequencyTriggers;
 std::vector<std::uint8_t> gPublished;
 
