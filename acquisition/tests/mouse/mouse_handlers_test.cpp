@@ -351,6 +351,36 @@ ChannelRecord& FrequencyChannel(ProgramState& s) {
   return r;
 }
 
+// The Frequency dialog's level likewise: the frequency trigger the driver gets is the input level
+// drawn (on the channel's Volt line) at the row where the marker was left, and the next Set Level
+// shows the marker there again.
+TEST_F(MouseOnWindow, TheFrequencyLevelTakenIsDrawnWhereTheMarkerWasLeft) {
+  FrequencyChannel(*s);
+  s->driver.SetF2VTrig = [](std::int32_t) -> std::int32_t { return 0; };
+  const auto setLevel = [this] {
+    Select(1);
+    messages.host.scriptDialog(ui::test::Script("FREQBOX", {ui::test::Click(kFreqSetLevel)}));
+    ASSERT_TRUE(DispatchCommand(*s, window, kCmdFrequency));
+    ASSERT_TRUE(s->mouse.level.on);
+  };
+  for (int y = top(1) + 1; y < bottom(1); y += 6) {
+    SCOPED_TRACE(testing::Message() << "row " << y);
+    setLevel();
+    // The Volt line at scale 1.0 while the level is placed.
+    const std::int16_t m = display().tables.magnification[1], off = display().tables.offsetCounts[1];
+    Send(WM_MOUSEMOVE, plotX(5), y);
+    Send(WM_LBUTTONDOWN, plotX(5), y);
+    ASSERT_FALSE(s->mouse.level.on);
+    const int level = static_cast<std::int16_t>(s->settings.f2vTrigger & 0xFFFF);
+    EXPECT_EQ(layout().plotTop + ValueRow(display().waveforms.strip[1].middle, level, off, m), y) << "level " << level;
+    Paint();
+    setLevel();
+    EXPECT_EQ(s->mouse.level.row, y) << "the marker comes back elsewhere";
+    Send(WM_RBUTTONDOWN, plotX(5), y);
+    Paint();
+  }
+}
+
 // The Frequency dialog's Set Level on a frequency channel: while the level is placed the channel
 // is acquired and drawn as its plain input (Volt line, Average, scale 1.0); a left press takes
 // the level into the frequency trigger, which the driver gets with its hysteresis and slope kept;
