@@ -226,6 +226,15 @@ bool HandleSelectionKey(ProgramState& s, ui::HWND window, ui::WPARAM key) {
   }
 }
 
+void ToggleMouseOverlays(ProgramState& s, ui::HWND window) {
+  if (s.mouse.level.on) {
+    ToggleLevelMarker(s, window);
+    return;
+  }
+  const MouseSelection& m = s.mouse.band;
+  if (m.captureState != 0 || m.selectionShown) DrawBandOutline(s, window, m.rubberBand, m.captureState < 0);
+}
+
 void EndDragLine(ProgramState& s, ui::HWND window) {
   if (s.mouse.band.captureState < 0) RemoveCapturedBand(s, window);
 }

@@ -119,6 +119,101 @@ TEST_F(MouseOnWindow, OverlaySequencesThatEndWithTheirEraseLeaveThePixelsAsTheyW
   }
 }
 
+// A paint while the mouse shows something (the window uncovered, resized, a label redrawn)
+// redraws the pixels under it; what the mouse shows stays drawn, so that its removal afterwards
+// leaves the window as it was and no stray outline or line behind.
+TEST_F(MouseOnWindow, OverlaysDrawnAcrossARepaintAreRemovedWithoutATrace) {
+  struct Case {
+    const char* what;
+    bool shift;
+    std::function<void(MouseOnWindow&)> run;
+  };
+  const auto repaint = [](MouseOnWindow& t) {
+    ui::InvalidateRect(t.window, nullptr, true);
+    t.Paint();
+  };
+  const Case cases[] = {
+      {"selection shown", false,
+       [&](MouseOnWindow& t) {
+         t.Send(WM_LBUTTONDOWN, t.plotX(40), t.top(0) + 3);
+         t.Send(WM_MOUSEMOVE, t.plotX(120), t.middle(0));
+         t.Send(WM_LBUTTONUP, t.plotX(120), t.middle(0));
+         repaint(t);
+         ui::SendMessage(t.window, ui::WM_ACTIVATEAPP, 0, 0);
+       }},
+      {"band being drawn", false,
+       [&](MouseOnWindow& t) {
+         t.Send(WM_LBUTTONDOWN, t.plotX(40), t.top(0) + 3);
+         t.Send(WM_MOUSEMOVE, t.plotX(90), t.middle(0));
+         repaint(t);
+         t.Send(WM_MOUSEMOVE, t.plotX(30), t.bottom(0) - 2);
+         t.Send(WM_LBUTTONUP, t.plotX(30), t.bottom(0) - 2);
+         ui::SendMessage(t.window, ui::WM_ACTIVATEAPP, 0, 0);
+       }},
+      {"copy band being drawn over the labels", false,
+       [&](MouseOnWindow& t) {
+         t.Send(WM_RBUTTONDOWN, t.plotX(60), t.top(0) + 3);
+         t.Send(WM_MOUSEMOVE, 3, t.bottom(1));
+         repaint(t);
+         t.Send(WM_MOUSEMOVE, 5, t.bottom(1) - 4);
+         t.Send(WM_RBUTTONUP, 5, t.bottom(1) - 4);
+         ui::SendMessage(t.window, ui::WM_ACTIVATEAPP, 0, 0);
+       }},
+      {"drag line", true,
+       [&](MouseOnWindow& t) {
+         t.Send(WM_LBUTTONDOWN, t.plotX(50), t.middle(0));
+         t.Send(WM_MOUSEMOVE, t.plotX(60), t.middle(0) - 9);
+         repaint(t);
+         t.Send(WM_MOUSEMOVE, t.plotX(60), t.middle(0) - 4);
+         t.Send(WM_LBUTTONUP, t.plotX(60), t.middle(1));  // outside the strip: nothing moves
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Select(0);
+    const auto before = Pixels();
+    s->shiftDown = c.shift;
+    c.run(*this);
+    s->shiftDown = false;
+    EXPECT_EQ(s->mouse.captureState(), 0);
+    EXPECT_FALSE(s->mouse.overlayShown());
+    EXPECT_TRUE(Pixels() == before) << "the window was left changed";
+  }
+}
+
+// The trigger level's marker is on its row after the paint that follows Set Level (the dialog's
+// area and the newly selected label are drawn again), and only there after a move and a paint.
+TEST_F(MouseOnWindow, TheLevelMarkerStaysOnItsRowAcrossPaints) {
+  s->displayMode = DisplayMode::oscilloscope;
+  setTriggerChannel(s->header, 1);
+  s->header.triggerLevelWord = 0;
+  Select(1);
+  const auto before = Pixels();
+  const int width = ui::GetWindowSurface(window, false)->width();
+  const auto markerPixels = [&](int row) {
+    const auto now = Pixels();
+    int n = 0;
+    for (int x = layout().labelWidth - layout().charWidth; x < layout().labelWidth; ++x) {
+      const std::size_t at = static_cast<std::size_t>(row * width + x);
+      n += now[at] != before[at];
+    }
+    return n;
+  };
+  StartLevelDrag(*s, window);
+  ASSERT_TRUE(s->mouse.level.on);
+  ui::InvalidateRect(window, nullptr, true);  // where the dialog stood
+  Paint();
+  const int start = s->mouse.level.row;
+  EXPECT_EQ(markerPixels(start), layout().charWidth) << "no marker after the paint";
+  Send(WM_MOUSEMOVE, plotX(5), start - 20);
+  Paint();
+  EXPECT_EQ(markerPixels(start - 20), layout().charWidth) << "no marker where the mouse is";
+  EXPECT_EQ(markerPixels(start), 0) << "a stray marker where it started";
+  Send(WM_RBUTTONDOWN, plotX(5), start - 20);
+  Paint();
+  EXPECT_TRUE(Pixels() == before);
+}
+
 // A band drawn with the right button selects an area of the window for Copy, beyond the selected
 // strip too; Copy then puts exactly the window's pixels of that area on the clipboard (not the
 // band's outline) and leaves the window as it was, with Copy gray again.
