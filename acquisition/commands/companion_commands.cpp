@@ -144,10 +144,14 @@ bool DispatchCompanionCommand(ProgramState& s, ui::HWND window, ui::UINT command
     case kCmdUserAnnotation:
       RunUserAnnotation(s, window);
       return true;
-    case kCmdCopy:
-      if (const std::optional<ui::RECT> area = CopyArea(s, window)) CopyWindowArea(window, *area);
-      EndSelectionOverlay(s, window);  // the selection's outline goes once it is copied
+    case kCmdCopy: {
+      // The selection's outline is drawn on the window's pixels: it goes before they are copied,
+      // so that the picture shows only what the window shows.
+      const std::optional<ui::RECT> area = CopyArea(s, window);
+      EndSelectionOverlay(s, window);
+      if (area) CopyWindowArea(window, *area);
       return true;
+    }
     case kCmdRemoteEventsPlus:
     case kCmdRemoteEventsMinus:
     case kCmdRemoteStorage1:

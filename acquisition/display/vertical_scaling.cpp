@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace kx::acq {
@@ -48,7 +49,26 @@ int RowToCounts(int row, int middle, int plotTop, std::int16_t off, std::int16_t
   const long long t = (static_cast<long long>(middle - row + plotTop) * 32768) / m - off;
   const long long v = t >= 0 ? 2 * t + 2 : 2 * t - 2;
   if (v < -32768) return -32768;
-  return static_cast<int>(std::min<long long>(v, 32766)) & ~3;
+  int value = static_cast<int>(std::min<long long>(v, 32766)) & ~3;
+  // The value must be one that is drawn on this row: the division truncates toward zero, the sign
+  // of t is not always that of the drawn sum, and rounding down to the flag-free multiple of 4
+  // can leave the value a row away. A trigger level placed with the mouse then fires where the
+  // user put the marker, and the marker comes back there. A row that no multiple of 4 reaches
+  // (magnifications near the largest) keeps the nearer neighbour.
+  const int target = row - plotTop;
+  for (int step = 0; step < 8; ++step) {
+    const int drawn = ValueRow(middle, value, off, m);
+    if (drawn == target) break;
+    const int next = value + (((drawn > target) == (m > 0)) ? 4 : -4);
+    if (next < -32768 || next > 32764) break;
+    const int nextDrawn = ValueRow(middle, next, off, m);
+    if ((nextDrawn - target) * (drawn - target) < 0) {
+      if (std::abs(nextDrawn - target) < std::abs(drawn - target)) value = next;
+      break;
+    }
+    value = next;
+  }
+  return value;
 }
 
 std::optional<ScaleOffset> GrowStep(ScaleOffset v, float maxScale) {

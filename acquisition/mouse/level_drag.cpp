@@ -144,6 +144,12 @@ void StartFrequencyLevelDrag(ProgramState& s, ui::HWND window, int channel) {
   s.mouse.level.frequencyRecord = kept;
 }
 
+void ToggleLevelMarker(const ProgramState& s, ui::HWND window) {
+  const LevelDragState& d = s.mouse.level;
+  if (!d.on) return;
+  if (const auto g = GeometryOf(s, d.waveform, d.channel)) DrawMarker(s, window, *g);
+}
+
 void MoveLevelMarker(ProgramState& s, ui::HWND window, int row) {
   LevelDragState& d = s.mouse.level;
   const auto g = GeometryOf(s, d.waveform, d.channel);

@@ -16,6 +16,8 @@ void StartLevelDrag(ProgramState& state, ui::HWND window);
 // Volt line while its level is placed (the scan restarts for it), and the marker starts at the
 // frequency trigger's level. Without a waveform that shows the channel the display starts again.
 void StartFrequencyLevelDrag(ProgramState& state, ui::HWND window, int channel);
+// Draws the marker at its row once more (exclusive-or: a second call removes it again).
+void ToggleLevelMarker(const ProgramState& state, ui::HWND window);
 // Moves the marker to window row `row` (bounded to the strip).
 void MoveLevelMarker(ProgramState& state, ui::HWND window, int row);
 // Ends the drag: not cancelled, the level is taken and the scan restarts in Triggered mode

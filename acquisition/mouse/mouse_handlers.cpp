@@ -92,8 +92,12 @@ void RemoveCapturedBand(ProgramState& s, ui::HWND window) {
   ReleaseMouse(s, window);
 }
 
-void StartBand(ProgramState& s, ui::HWND window, int x, int y) {
+// A band started with the right button selects an area of the window for Copy (drawn inverted,
+// not bound to the selected strip, ended by the right release); one started with the left
+// button selects rows of the selected strip for Grow and Shrink.
+void StartBand(ProgramState& s, ui::HWND window, int x, int y, bool copy) {
   RemoveCapturedBand(s, window);
+  Band(s).copyMode = copy;
   WindowOverlay overlay(s, window, SelectedWaveform(s));
   if (!overlay) return;
   StartRubberBand(overlay.dc(), Band(s), x, y, 1);
@@ -148,7 +152,7 @@ void LabelPress(ProgramState& s, ui::HWND window, const DisplaySettings& st, int
   if (k == SelectedWaveform(s)) {
     ZoomSelectedChannel(s, window, st, right);
   } else if (right) {
-    StartBand(s, window, x, y);
+    StartBand(s, window, x, y, true);
   } else {
     SelectWaveform(s, window, k);
   }
@@ -156,15 +160,18 @@ void LabelPress(ProgramState& s, ui::HWND window, const DisplaySettings& st, int
 
 void PlotPress(ProgramState& s, ui::HWND window, const DisplaySettings& st, int x, int y, bool right) {
   if (right) {
-    StartBand(s, window, x, y);
+    StartBand(s, window, x, y, true);
     return;
   }
-  if (s.mouse.band.copyMode) RemoveCapturedBand(s, window);
+  if (s.mouse.band.copyMode) {
+    RemoveCapturedBand(s, window);
+    s.mouse.band.copyMode = false;
+  }
   if (!InSelectedStrip(s, st, y)) return;
   if (s.shiftDown) {
     StartDragLine(s, window, st.layout, y);
   } else {
-    StartBand(s, window, x, y);
+    StartBand(s, window, x, y, false);
   }
 }
 
@@ -217,6 +224,15 @@ bool HandleSelectionKey(ProgramState& s, ui::HWND window, ui::WPARAM key) {
     case ui::VK_DOWN: OnPlotMouseMove(s, window, x, y + step); return true;
     default: return false;
   }
+}
+
+void ToggleMouseOverlays(ProgramState& s, ui::HWND window) {
+  if (s.mouse.level.on) {
+    ToggleLevelMarker(s, window);
+    return;
+  }
+  const MouseSelection& m = s.mouse.band;
+  if (m.captureState != 0 || m.selectionShown) DrawBandOutline(s, window, m.rubberBand, m.captureState < 0);
 }
 
 void EndDragLine(ProgramState& s, ui::HWND window) {

@@ -27,5 +27,9 @@ bool HandleSelectionKey(ProgramState& state, ui::HWND window, ui::WPARAM key);
 void EndDragLine(ProgramState& state, ui::HWND window);
 // Forgets a shown selection and removes its outline; copy mode ends with Copy grayed.
 void EndSelectionOverlay(ProgramState& state, ui::HWND window);
+// Draws what the mouse shows on the window once more (the level marker, a captured band or drag
+// line, a shown selection): a first call takes it off, a second puts it back. A paint between
+// the two redraws the pixels under it and leaves the overlay drawn as its state says.
+void ToggleMouseOverlays(ProgramState& state, ui::HWND window);
 
 }  // namespace kx::acq

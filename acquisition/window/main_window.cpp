@@ -72,7 +72,12 @@ void DisplayStep(ProgramState& s, ui::HWND window) {
 }
 
 void Paint(ProgramState& s, ui::HWND window) {
+  // The mouse's exclusive-or overlays come off before the paint and go back after it: the paint
+  // redraws the labels and the plot under them, and an overlay it wiped would come back as a
+  // stray line when it is next removed.
+  ToggleMouseOverlays(s, window);
   PaintLiveDisplay(s, window);
+  ToggleMouseOverlays(s, window);
   s.firstPaintDone = true;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <vector>
 
 namespace kx::acq {
 namespace {
@@ -58,6 +59,37 @@ TEST(DisplayScaling, RowsAndCountsAgree) {
   EXPECT_EQ(RowToCounts(-1000, 50, 20, off, m), 32764);   // bounded, flag bits clear
   EXPECT_EQ(RowToCounts(5000, 50, 20, off, m), -32768);
   EXPECT_EQ(RowToCounts(70, 50, 20, off, 0), 0);          // zero magnification guarded
+}
+
+// The counts a window row stands for (a trigger level placed with the mouse) are drawn on that
+// very row, for every row of the strip that a flag-free value can reach: upright and inverted
+// traces, odd strip heights (with their half-row correction), offsets and magnifications.
+TEST(DisplayScaling, TheCountsOfARowAreDrawnOnThatRow) {
+  struct Case {
+    int stripHeight;
+    float scale, offset;
+  } cases[] = {{100, 1.0f, 0.0f}, {99, 1.0f, 0.0f},  {100, -1.0f, 0.0f}, {100, 2.5f, 0.25f},
+               {57, 7.3f, -0.3f}, {301, 0.2f, 0.5f}, {64, -3.0f, 0.1f},  {40, 150.0f, 0.0f}};
+  constexpr int kPlotTop = 26;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.stripHeight << " rows, scale " << c.scale << ", offset " << c.offset);
+    const int top = 1, bottom = c.stripHeight, middle = (top + bottom) / 2;
+    const std::int16_t m = Magnification(c.stripHeight, c.scale);
+    const std::int16_t off = OffsetCounts(c.offset, c.stripHeight, m);
+    std::vector<bool> reachable(static_cast<std::size_t>(bottom + 1));
+    for (int v = -32768; v <= 32764; v += 4) {
+      const int row = ValueRow(middle, v, off, m);
+      if (row >= top && row <= bottom) reachable[static_cast<std::size_t>(row)] = true;
+    }
+    int wrong = 0, first = -1;
+    for (int row = top; row <= bottom; ++row) {
+      if (!reachable[static_cast<std::size_t>(row)]) continue;
+      const int counts = RowToCounts(row + kPlotTop, middle, kPlotTop, off, m);
+      EXPECT_EQ(counts & 3, 0);
+      if (ValueRow(middle, counts, off, m) != row && ++wrong == 1) first = row;
+    }
+    EXPECT_EQ(wrong, 0) << "rows whose counts are drawn elsewhere, the first " << first;
+  }
 }
 
 TEST(DisplayScaling, GrowAndShrinkStopAtTheirBounds) {

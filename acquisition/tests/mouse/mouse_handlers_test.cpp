@@ -1,12 +1,14 @@
 // The main window's mouse on the real window procedure: overlay sequences that end with their
-// erase leave the window's pixels as they were, an empty copy band leaves Copy gray, a drag
-// released outside its strip moves nothing, label clicks zoom within the scale limits and select
-// waveforms (the menu state follows), the level drag writes the trigger word, and double clicks
-// on the text lines post their commands.
+// erase leave the window's pixels as they were, an empty copy band leaves Copy gray, a right
+// button band copies the window's pixels under it, a drag released outside its strip moves
+// nothing, label clicks zoom within the scale limits and select waveforms (the menu state
+// follows), the level drag writes the trigger word, and double clicks on the text lines post
+// their commands.
 #include "acquisition/mouse/mouse_handlers.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -21,7 +23,9 @@
 #include "common/parameter_file/tests/support/parameter_file_image.h"
 #include "platform/tests/support/child_process.h"
 #include "ui/bus/message_bus.h"
+#include "ui/draw/dib.h"
 #include "ui/tests/support/dialog_script.h"
+#include "ui/window/clipboard.h"
 
 namespace kx::acq {
 namespace {
@@ -33,13 +37,12 @@ class MouseOnWindow : public ::testing::Test, public test::LiveWindowRig {};
 TEST_F(MouseOnWindow, OverlaySequencesThatEndWithTheirEraseLeaveThePixelsAsTheyWere) {
   struct Case {
     const char* what;
-    bool copyMode;
     bool shift;
     std::function<void(MouseOnWindow&)> run;
     bool offsetMoves;
   };
   const Case cases[] = {
-      {"band, selection, deactivation", false, false,
+      {"band, selection, deactivation", false,
        [](MouseOnWindow& t) {
          t.Send(WM_LBUTTONDOWN, t.plotX(40), t.top(0) + 3);
          t.Send(WM_MOUSEMOVE, t.plotX(90), t.middle(0));
@@ -49,29 +52,29 @@ TEST_F(MouseOnWindow, OverlaySequencesThatEndWithTheirEraseLeaveThePixelsAsTheyW
          ui::SendMessage(t.window, ui::WM_ACTIVATEAPP, 0, 0);
        },
        false},
-      {"drag line released outside the strip", false, true,
+      {"drag line released outside the strip", true,
        [](MouseOnWindow& t) {
          t.Send(WM_LBUTTONDOWN, t.plotX(50), t.middle(0));
          t.Send(WM_MOUSEMOVE, t.plotX(60), t.middle(0) - 9);
          t.Send(WM_LBUTTONUP, t.plotX(60), t.middle(1));
        },
        false},
-      {"drag line ended by releasing Shift", false, true,
+      {"drag line ended by releasing Shift", true,
        [](MouseOnWindow& t) {
          t.Send(WM_LBUTTONDOWN, t.plotX(50), t.middle(0));
          t.Send(WM_MOUSEMOVE, t.plotX(60), t.middle(0) + 5);
          ui::SendMessage(t.window, ui::WM_KEYUP, ui::VK_SHIFT, 0);
        },
        false},
-      {"copy band of no width", true, false,
+      {"copy band of no width", false,
        [](MouseOnWindow& t) {
-         t.Send(WM_LBUTTONDOWN, t.plotX(30), t.top(0) + 2);
+         t.Send(WM_RBUTTONDOWN, t.plotX(30), t.top(0) + 2);
          t.Send(WM_MOUSEMOVE, t.plotX(30), t.bottom(1));
-         t.Send(WM_LBUTTONUP, t.plotX(30), t.bottom(1));
+         t.Send(WM_RBUTTONUP, t.plotX(30), t.bottom(1));
          EXPECT_FALSE(t.s->mouse.band.hasSelection);
        },
        false},
-      {"moved selection dropped outside the plot", false, false,
+      {"moved selection dropped outside the plot", false,
        [](MouseOnWindow& t) {
          t.Send(WM_LBUTTONDOWN, t.plotX(40), t.top(0) + 3);
          t.Send(WM_LBUTTONUP, t.plotX(100), t.bottom(0) - 3);
@@ -80,16 +83,16 @@ TEST_F(MouseOnWindow, OverlaySequencesThatEndWithTheirEraseLeaveThePixelsAsTheyW
          t.Send(WM_LBUTTONUP, 2, t.middle(0) - 4);
        },
        false},
-      {"copy band copied", true, false,
+      {"copy band copied", false,
        [](MouseOnWindow& t) {
-         t.Send(WM_LBUTTONDOWN, t.plotX(20), t.top(0) + 2);
+         t.Send(WM_RBUTTONDOWN, t.plotX(20), t.top(0) + 2);
          t.Send(WM_MOUSEMOVE, t.plotX(80), t.bottom(1));
-         t.Send(WM_LBUTTONUP, t.plotX(80), t.bottom(1));
+         t.Send(WM_RBUTTONUP, t.plotX(80), t.bottom(1));
          EXPECT_TRUE(t.s->mouse.band.hasSelection);
          EXPECT_TRUE(DispatchCommand(*t.s, t.window, kCmdCopy));
        },
        false},
-      {"level marker dragged and cancelled", false, false,
+      {"level marker dragged and cancelled", false,
        [](MouseOnWindow& t) {
          StartLevelDrag(*t.s, t.window);
          t.Send(WM_MOUSEMOVE, t.plotX(10), t.top(0) + 1);
@@ -105,7 +108,6 @@ TEST_F(MouseOnWindow, OverlaySequencesThatEndWithTheirEraseLeaveThePixelsAsTheyW
     const float offset = s->channels[0].displayOffset;
     const auto before = Pixels();
     ASSERT_FALSE(before.empty());
-    s->mouse.band.copyMode = c.copyMode;
     s->shiftDown = c.shift;
     c.run(*this);
     EXPECT_EQ(s->mouse.captureState(), 0);
@@ -117,17 +119,152 @@ TEST_F(MouseOnWindow, OverlaySequencesThatEndWithTheirEraseLeaveThePixelsAsTheyW
   }
 }
 
-TEST_F(MouseOnWindow, ACopyBandWithAreaEnablesCopyAndItsEndGraysItAgain) {
-  Select(0);
-  s->mouse.band.copyMode = true;
-  Send(WM_LBUTTONDOWN, plotX(20), top(0) + 2);
-  Send(WM_MOUSEMOVE, plotX(80), bottom(1));
-  Send(WM_LBUTTONUP, plotX(80), bottom(1));  // copy mode is not bound to the strip
-  ASSERT_TRUE(s->mouse.band.hasSelection);
-  EXPECT_EQ(s->mouse.band.selection.bottom, bottom(1));
-  EXPECT_FALSE(Grayed(kCmdCopy));
-  EndSelectionOverlay(*s, window);
-  EXPECT_TRUE(Grayed(kCmdCopy));
+// A paint while the mouse shows something (the window uncovered, resized, a label redrawn)
+// redraws the pixels under it; what the mouse shows stays drawn, so that its removal afterwards
+// leaves the window as it was and no stray outline or line behind.
+TEST_F(MouseOnWindow, OverlaysDrawnAcrossARepaintAreRemovedWithoutATrace) {
+  struct Case {
+    const char* what;
+    bool shift;
+    std::function<void(MouseOnWindow&)> run;
+  };
+  const auto repaint = [](MouseOnWindow& t) {
+    ui::InvalidateRect(t.window, nullptr, true);
+    t.Paint();
+  };
+  const Case cases[] = {
+      {"selection shown", false,
+       [&](MouseOnWindow& t) {
+         t.Send(WM_LBUTTONDOWN, t.plotX(40), t.top(0) + 3);
+         t.Send(WM_MOUSEMOVE, t.plotX(120), t.middle(0));
+         t.Send(WM_LBUTTONUP, t.plotX(120), t.middle(0));
+         repaint(t);
+         ui::SendMessage(t.window, ui::WM_ACTIVATEAPP, 0, 0);
+       }},
+      {"band being drawn", false,
+       [&](MouseOnWindow& t) {
+         t.Send(WM_LBUTTONDOWN, t.plotX(40), t.top(0) + 3);
+         t.Send(WM_MOUSEMOVE, t.plotX(90), t.middle(0));
+         repaint(t);
+         t.Send(WM_MOUSEMOVE, t.plotX(30), t.bottom(0) - 2);
+         t.Send(WM_LBUTTONUP, t.plotX(30), t.bottom(0) - 2);
+         ui::SendMessage(t.window, ui::WM_ACTIVATEAPP, 0, 0);
+       }},
+      {"copy band being drawn over the labels", false,
+       [&](MouseOnWindow& t) {
+         t.Send(WM_RBUTTONDOWN, t.plotX(60), t.top(0) + 3);
+         t.Send(WM_MOUSEMOVE, 3, t.bottom(1));
+         repaint(t);
+         t.Send(WM_MOUSEMOVE, 5, t.bottom(1) - 4);
+         t.Send(WM_RBUTTONUP, 5, t.bottom(1) - 4);
+         ui::SendMessage(t.window, ui::WM_ACTIVATEAPP, 0, 0);
+       }},
+      {"drag line", true,
+       [&](MouseOnWindow& t) {
+         t.Send(WM_LBUTTONDOWN, t.plotX(50), t.middle(0));
+         t.Send(WM_MOUSEMOVE, t.plotX(60), t.middle(0) - 9);
+         repaint(t);
+         t.Send(WM_MOUSEMOVE, t.plotX(60), t.middle(0) - 4);
+         t.Send(WM_LBUTTONUP, t.plotX(60), t.middle(1));  // outside the strip: nothing moves
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Select(0);
+    const auto before = Pixels();
+    s->shiftDown = c.shift;
+    c.run(*this);
+    s->shiftDown = false;
+    EXPECT_EQ(s->mouse.captureState(), 0);
+    EXPECT_FALSE(s->mouse.overlayShown());
+    EXPECT_TRUE(Pixels() == before) << "the window was left changed";
+  }
+}
+
+// The trigger level's marker is on its row after the paint that follows Set Level (the dialog's
+// area and the newly selected label are drawn again), and only there after a move and a paint.
+TEST_F(MouseOnWindow, TheLevelMarkerStaysOnItsRowAcrossPaints) {
+  s->displayMode = DisplayMode::oscilloscope;
+  setTriggerChannel(s->header, 1);
+  s->header.triggerLevelWord = 0;
+  Select(1);
+  const auto before = Pixels();
+  const int width = ui::GetWindowSurface(window, false)->width();
+  const auto markerPixels = [&](int row) {
+    const auto now = Pixels();
+    int n = 0;
+    for (int x = layout().labelWidth - layout().charWidth; x < layout().labelWidth; ++x) {
+      const std::size_t at = static_cast<std::size_t>(row * width + x);
+      n += now[at] != before[at];
+    }
+    return n;
+  };
+  StartLevelDrag(*s, window);
+  ASSERT_TRUE(s->mouse.level.on);
+  ui::InvalidateRect(window, nullptr, true);  // where the dialog stood
+  Paint();
+  const int start = s->mouse.level.row;
+  EXPECT_EQ(markerPixels(start), layout().charWidth) << "no marker after the paint";
+  Send(WM_MOUSEMOVE, plotX(5), start - 20);
+  Paint();
+  EXPECT_EQ(markerPixels(start - 20), layout().charWidth) << "no marker where the mouse is";
+  EXPECT_EQ(markerPixels(start), 0) << "a stray marker where it started";
+  Send(WM_RBUTTONDOWN, plotX(5), start - 20);
+  Paint();
+  EXPECT_TRUE(Pixels() == before);
+}
+
+// A band drawn with the right button selects an area of the window for Copy, beyond the selected
+// strip too; Copy then puts exactly the window's pixels of that area on the clipboard (not the
+// band's outline) and leaves the window as it was, with Copy gray again.
+TEST_F(MouseOnWindow, ARightButtonBandCopiesTheWindowAreaItCovers) {
+  struct Case {
+    const char* what;
+    int x0, y0, x1, y1;
+  };
+  const Case cases[] = {
+      {"in the plot, down across both strips", plotX(20), top(0) + 2, plotX(80), bottom(1) - 1},
+      {"from the other waveform's label, up", 4, middle(1), plotX(60), top(0) + 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Select(0);
+    ASSERT_TRUE(ui::OpenClipboard(0));
+    ui::EmptyClipboard();
+    ui::CloseClipboard();
+    const auto before = Pixels();
+    Send(WM_RBUTTONDOWN, c.x0, c.y0);
+    Send(WM_MOUSEMOVE, (c.x0 + c.x1) / 2, (c.y0 + c.y1) / 2);
+    Send(WM_MOUSEMOVE, c.x1, c.y1);
+    Send(WM_RBUTTONUP, c.x1, c.y1);
+    EXPECT_EQ(s->mouse.captureState(), 0);
+    ASSERT_TRUE(s->mouse.band.hasSelection);
+    ASSERT_FALSE(Grayed(kCmdCopy)) << "Copy is not offered for the area";
+    EXPECT_TRUE(DispatchCommand(*s, window, kCmdCopy));
+    ASSERT_TRUE(ui::OpenClipboard(0));
+    const auto dib = ui::GetClipboardData(ui::CF_DIB);
+    ui::CloseClipboard();
+    ASSERT_TRUE(dib);
+    const auto packed = ui::ReadDib(dib->bytes);
+    ASSERT_TRUE(packed);
+    const auto picture = ui::SurfaceFromDib(*packed);
+    ASSERT_TRUE(picture);
+    const int left = std::min(c.x0, c.x1), top = std::min(c.y0, c.y1);
+    ASSERT_EQ(picture->width(), std::abs(c.x1 - c.x0));
+    ASSERT_EQ(picture->height(), std::abs(c.y1 - c.y0));
+    const int width = ui::GetWindowSurface(window, false)->width();
+    int differing = 0;
+    for (int y = 0; y < picture->height(); ++y) {
+      for (int x = 0; x < picture->width(); ++x) {
+        const std::uint32_t shown = before[static_cast<std::size_t>((top + y) * width + left + x)];
+        differing += (picture->pixel(x, y) & 0xFFFFFF) != (shown & 0xFFFFFF);
+      }
+    }
+    EXPECT_EQ(differing, 0) << "pixels of the picture that the window did not show";
+    EXPECT_TRUE(Pixels() == before) << "the window was left changed";
+    EXPECT_TRUE(Grayed(kCmdCopy));
+    EXPECT_FALSE(s->mouse.band.copyMode);
+  }
 }
 
 TEST_F(MouseOnWindow, AShiftDragInsideTheStripMovesTheWaveformByTheRowsDragged) {
@@ -261,6 +398,38 @@ TEST_F(MouseOnWindow, TheLevelDragWritesTheTriggerWordWithItsLowBit) {
   }
 }
 
+// The trigger level the compressor is given is the one drawn at the row where the marker was
+// left, and the next Set Level shows the marker on that row again: above and below the middle,
+// for upright, inverted and moved traces.
+TEST_F(MouseOnWindow, TheLevelTakenIsDrawnWhereTheMarkerWasLeft) {
+  struct Case {
+    float scale, offset;
+  } cases[] = {{1.0f, 0.0f}, {-1.0f, 0.0f}, {3.0f, 0.2f}, {-1.5f, 0.1f}};  // each covers its strip
+  s->displayMode = DisplayMode::oscilloscope;
+  setTriggerChannel(s->header, 1);
+  for (const Case& c : cases) {
+    s->channels[1].displayScale = c.scale;
+    s->channels[1].displayOffset = c.offset;
+    RelayoutDisplay(*s, window);
+    Paint();
+    const Strip& strip = display().waveforms.strip[1];
+    for (const int y : {top(1) + 2, middle(1) - 7, middle(1) - 1, middle(1) + 1, middle(1) + 9, bottom(1) - 3}) {
+      SCOPED_TRACE(testing::Message() << "scale " << c.scale << ", offset " << c.offset << ", row " << y);
+      StartLevelDrag(*s, window);
+      ASSERT_TRUE(s->mouse.level.on);
+      Send(WM_MOUSEMOVE, plotX(5), y);
+      Send(WM_LBUTTONDOWN, plotX(5), y);
+      ASSERT_FALSE(s->mouse.level.on);
+      const int level = static_cast<std::int16_t>(s->header.triggerLevelWord & 0xFFFC);
+      const std::int16_t m = display().tables.magnification[1], off = display().tables.offsetCounts[1];
+      EXPECT_EQ(layout().plotTop + ValueRow(strip.middle, level, off, m), y) << "level " << level;
+      StartLevelDrag(*s, window);
+      EXPECT_EQ(s->mouse.level.row, y) << "the marker comes back elsewhere";
+      Send(WM_RBUTTONDOWN, plotX(5), y);
+    }
+  }
+}
+
 std::vector<std::int32_t> gFrequencyTriggers;
 std::vector<std::uint8_t> gPublished;
 
@@ -275,6 +444,36 @@ ChannelRecord& FrequencyChannel(ProgramState& s) {
   r.displayOffset = 0.1f;
   s.settings.f2vWindowSamples = 10;
   return r;
+}
+
+// The Frequency dialog's level likewise: the frequency trigger the driver gets is the input level
+// drawn (on the channel's Volt line) at the row where the marker was left, and the next Set Level
+// shows the marker there again.
+TEST_F(MouseOnWindow, TheFrequencyLevelTakenIsDrawnWhereTheMarkerWasLeft) {
+  FrequencyChannel(*s);
+  s->driver.SetF2VTrig = [](std::int32_t) -> std::int32_t { return 0; };
+  const auto setLevel = [this] {
+    Select(1);
+    messages.host.scriptDialog(ui::test::Script("FREQBOX", {ui::test::Click(kFreqSetLevel)}));
+    ASSERT_TRUE(DispatchCommand(*s, window, kCmdFrequency));
+    ASSERT_TRUE(s->mouse.level.on);
+  };
+  for (int y = top(1) + 1; y < bottom(1); y += 6) {
+    SCOPED_TRACE(testing::Message() << "row " << y);
+    setLevel();
+    // The Volt line at scale 1.0 while the level is placed.
+    const std::int16_t m = display().tables.magnification[1], off = display().tables.offsetCounts[1];
+    Send(WM_MOUSEMOVE, plotX(5), y);
+    Send(WM_LBUTTONDOWN, plotX(5), y);
+    ASSERT_FALSE(s->mouse.level.on);
+    const int level = static_cast<std::int16_t>(s->settings.f2vTrigger & 0xFFFF);
+    EXPECT_EQ(layout().plotTop + ValueRow(display().waveforms.strip[1].middle, level, off, m), y) << "level " << level;
+    Paint();
+    setLevel();
+    EXPECT_EQ(s->mouse.level.row, y) << "the marker comes back elsewhere";
+    Send(WM_RBUTTONDOWN, plotX(5), y);
+    Paint();
+  }
 }
 
 // The Frequency dialog's Set Level on a frequency channel: while the level is placed the channel
