@@ -501,13 +501,14 @@ TEST_F(XyPane, ColumnsWithoutDataAreNeitherDrawnNorMeasured) {
   struct Case {
     const char* what;
     int scans;
-    int compression;  // K, or -E for an expanded display
+    int compression;  // K, -E for an expanded display, 0 for the whole file on the screen
     int atScan;       // the view's scan, or -1 for the file's start-up view
   };
   const Case cases[] = {
       {"short file shown whole", 300, 1, -1},
       {"end of a long file, compressed by 3", 3001, 3, 3000},
       {"start of a long file, expanded by 2", 3001, -2, 0},
+      {"long file shown whole", 3001, 0, 1500},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -520,7 +521,8 @@ TEST_F(XyPane, ColumnsWithoutDataAreNeitherDrawnNorMeasured) {
     }
     f.cursorScan = 0;
     ASSERT_NO_FATAL_FAILURE(Open(f));
-    const int K = std::max(c.compression, 1), E = std::max(-c.compression, 1);
+    const int whole = static_cast<int>(CountScreens(p().display.layout));
+    const int K = c.compression == 0 ? whole : std::max(c.compression, 1), E = std::max(-c.compression, 1);
     if (c.atScan >= 0) {
       SetViewCompression(p(), window, K, E);
       GoToSyncPosition(p(), window, c.atScan);
