@@ -490,7 +490,8 @@ TEST_F(XyPane, ScrolledTraceEqualsOneDrawnAfreshAndScrollingBackRestoresIt) {
 // the XY points of the columns with data between the limit lines, and Deltas and the tangent of
 // Slopes are those of the samples stored there, with the lines past an end of the data: a short
 // file shown whole, the end of a long file compressed by 3 (its last column one scan), the start
-// of one expanded by 2. Lines with no data between them draw and measure nothing.
+// of one expanded by 2, a long file shown whole. Lines with no data between them draw and measure
+// nothing.
 TEST_F(XyPane, ColumnsWithoutDataAreNeitherDrawnNorMeasured) {
   // Far from zero on both axes, so that a column read as 0 shows in every figure.
   const auto counts = [](std::int64_t s) {
