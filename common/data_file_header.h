@@ -39,7 +39,7 @@
 //   64     1    u8      displayOptions      kDisplay* bits
 //   65     1    u8      displayOptions2     bit 0 grids, bit 1 user annotation, bits 2-3 limit
 //                                           display, bits 4-7 compressed-data method
-//   66     1    u8      selectedWaveform    selected waveform / strip
+//   66     1    u8      selectedWaveform    selected waveform / strip, 255 none
 //   67     1    u8      paletteOptions      bits 0-3 palette, 4-5 time field, 6 scroll left,
 //                                           7 units per division
 //   68     32   u8[32]  waveformChannels    record index shown by display waveform k
@@ -262,6 +262,9 @@ constexpr void setTriggeredStoragePoints(DataFileHeader& h, std::uint32_t points
   h.pretriggerPoints = static_cast<std::uint16_t>(points);
   h.posttriggerPoints = static_cast<std::uint16_t>(points >> 16);
 }
+
+// Header byte 66 when no waveform (strip) is selected.
+inline constexpr std::uint8_t kNoSelectedWaveform = 255;
 
 // --- Samples -----------------------------------------------------------------------------------
 // Each sample is an i16 whose low two bits are flags; both set mark the scan of an event mark.

@@ -12,6 +12,7 @@
 
 #include "common/byte_order.h"
 #include "common/channel_record.h"
+#include "common/data_file_header.h"
 #include "common/input_units.h"
 #include "platform/file.h"
 #include "playback/file/file_access.h"
@@ -199,6 +200,7 @@ int ImportOlderHeader(OpenFileState& state, const OlderHeaderDefaults& d, OlderR
   state.view.compression = 1;
   state.view.expansion = 1;
   state.view.scrollDirection = 1;
+  state.view.selectedWaveform = kNoSelectedWaveform;  // the older header keeps no selected strip
   // The time marker stands in the middle of the data (the older header stores none).
   state.view.markerSample = static_cast<std::int64_t>(state.totalScans() / 2) * N;
   // Times: the stop time is the file's modification time, the start that less the duration.

@@ -1,6 +1,8 @@
 // Ring indices of display columns and the XY values held there.
 #include "playback/xy/xy_columns.h"
 
+#include <algorithm>
+
 #include "playback/file/sample_stepper.h"
 
 namespace kx::pb {
@@ -9,6 +11,11 @@ int XyRingIndex(long column, int halfWidth, int ringOffset, int ringSize) {
   if (ringSize <= 0) return 0;
   const long i = (column + halfWidth + ringOffset) % ringSize;
   return int(i < 0 ? i + ringSize : i);
+}
+
+XyColumnRange ColumnsWithData(const DisplayLayout& l, std::int64_t scans) {
+  if (scans <= 0) return {};
+  return {ColumnOfScan(l, 0, 0), ColumnOfScan(l, scans - 1, std::max(l.E, 1) - 1)};
 }
 
 namespace {

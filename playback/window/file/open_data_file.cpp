@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/data_file_header.h"
 #include "common/display_colours/palettes.h"
 #include "playback/calibration/two_point_calibration.h"
 #include "playback/display/display_setup.h"
@@ -88,6 +89,9 @@ int OpenDataFile(PlaybackProgram& p, const std::string& name) {
   p.timeMarkerOn = p.file.view.timeMarkerOn();
   TakeStoredTimeMarker(p);
   p.dataCursor = p.file.view.dataCursorOn();
+  // The strip selected when the file was saved (255: none); one beyond the strips is dropped
+  // when they are laid out.
+  p.selectedSlot = p.file.view.selectedWaveform == kNoSelectedWaveform ? -1 : p.file.view.selectedWaveform;
   d.rings.scrollDirection = p.file.view.scrollDirection;
   // The time readouts' decimals (parameter byte 782 bit 2: milliseconds).
   p.timeDecimals = TimeReadoutDecimals(p.file.sampleInterval(), (p.parameters.displayOptions & 0x04) != 0,

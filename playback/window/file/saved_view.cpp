@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "common/data_file_header.h"
 #include "playback/window/spectrum/spectrum_commands.h"
 #include "playback/window/program/view_calls.h"
 #include "ui/window/input_state.h"
@@ -35,7 +36,7 @@ SavedView CurrentSavedView(PlaybackProgram& p) {
   if (d.grid.grid) options2 |= kDisplayGrids;
   if (d.grid.annotations) options2 |= kDisplayUserAnnotation;
   v.displayOptions2 = options2;
-  v.selectedWaveform = static_cast<std::uint8_t>(std::max(0, p.selectedSlot));
+  v.selectedWaveform = p.selectedSlot < 0 ? kNoSelectedWaveform : static_cast<std::uint8_t>(p.selectedSlot);
   v.paletteOptions = static_cast<std::uint8_t>((s.paletteOptions & 0xF0) | (s.palette & 0x0F));
   v.liveDisplayMode = s.liveDisplayMode;
   v.markerDisplayMode = s.markerDisplayMode;

@@ -63,11 +63,17 @@ void ExitEnterXy(PlaybackProgram& p, ui::HWND window) {
 void Deltas(PlaybackProgram& p, ui::HWND window) {
   if (!XyPaneActive(p) || CheckChannels(p, window) != 0) return;
   SyncXyPane(p, window);
-  const CursorState& c = p.display.cursor;
-  const std::vector<XyValues> columns = XyColumnsBetween(p, c.leftLimit, c.rightLimit, 1);
-  const XyDeltas d = ComputeXyDeltas(columns, SlopeOf(p, XyChannelX(p)), SlopeOf(p, XyChannelY(p)));
-  p.xy.live = {9, d.x};
-  p.xy.marker = {10, d.y};
+  const XyLimitColumns lines = XyLimitsWithData(p);
+  if (lines.empty()) {
+    // No scan lies between the lines: nothing to measure.
+    p.xy.live = {9, std::nullopt};
+    p.xy.marker = {10, std::nullopt};
+  } else {
+    const std::vector<XyValues> columns = XyColumnsBetween(p, lines.left, lines.right, 1);
+    const XyDeltas d = ComputeXyDeltas(columns, SlopeOf(p, XyChannelX(p)), SlopeOf(p, XyChannelY(p)));
+    p.xy.live = {9, d.x};
+    p.xy.marker = {10, d.y};
+  }
   ShowMeasurement(p, window);
 }
 
@@ -91,10 +97,16 @@ void Slopes(PlaybackProgram& p, ui::HWND window) {
   const DisplayLayout& l = p.display.layout;
   std::optional<long> marker;
   if (p.timeMarkerOn) marker = MarkerColumn(p);
-  const XySlopeRange range = ChooseXySlopeRange(c.cursorColumn, marker, c.leftLimit, c.rightLimit, l.E > 1 ? l.E : 1);
-  const std::vector<XyValues> columns = XyColumnsBetween(p, range.first, range.last, range.step);
-  const XySlopes s = ComputeXySlopes(columns, SlopeOf(p, XyChannelX(p)), SlopeOf(p, XyChannelY(p)), range.regression);
-  if (range.regression) {
+  // Only columns with data are read: a cursor on a column without samples measures nothing.
+  const XyLimitColumns lines = XyLimitsWithData(p);
+  const XySlopeRange range = ChooseXySlopeRange(c.cursorColumn, marker, lines.left, lines.right, l.E > 1 ? l.E : 1);
+  const bool measured = lines.holds(c.cursorColumn);
+  XySlopes s;
+  if (measured) {
+    const std::vector<XyValues> columns = XyColumnsBetween(p, range.first, range.last, range.step);
+    s = ComputeXySlopes(columns, SlopeOf(p, XyChannelX(p)), SlopeOf(p, XyChannelY(p)), range.regression);
+  }
+  if (measured && range.regression) {
     xy.trace.SetSlopeLine(std::make_pair(XyPointOfScreenColumn(p, range.first), XyPointOfScreenColumn(p, range.last)),
                           *xy.map);
     xy.live = {7, s.regression};

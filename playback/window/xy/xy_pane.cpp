@@ -85,9 +85,9 @@ XyTrace::PointOf CachedPoints(PlaybackProgram& p) {
 void UpdateTrace(PlaybackProgram& p) {
   XyPaneState& xy = p.xy;
   const DisplayLayout& l = p.display.layout;
-  const CursorState& c = p.display.cursor;
   const std::int64_t base = ScreenBase(p) + l.halfW;
-  const long first = static_cast<long>(base + c.leftLimit), last = static_cast<long>(base + c.rightLimit);
+  const XyLimitColumns lines = XyLimitsWithData(p);
+  const long first = static_cast<long>(base + lines.left), last = static_cast<long>(base + lines.right);
   const XyTraceKey key = CurrentKey(p);
   if (xy.resetPending || !(key == xy.key)) {
     xy.key = key;
@@ -343,13 +343,26 @@ std::int64_t CursorAbsoluteColumn(const PlaybackProgram& p) {
   return ScreenBase(p) + p.display.layout.halfW + p.display.cursor.cursorColumn;
 }
 
+XyLimitColumns XyLimitsWithData(const PlaybackProgram& p) {
+  const DisplayLayout& l = p.display.layout;
+  const CursorState& c = p.display.cursor;
+  const XyColumnRange data = ColumnsWithData(l, l.totalSampleWords / std::max(1, l.channels));
+  if (data.empty()) return {};
+  const std::int64_t base = ScreenBase(p) + l.halfW;
+  const std::int64_t left = std::max<std::int64_t>(c.leftLimit, data.first - base);
+  const std::int64_t right = std::min<std::int64_t>(c.rightLimit, data.last - base);
+  if (left > right) return {};
+  return {static_cast<long>(left), static_cast<long>(right)};
+}
+
 std::int64_t XyCrosshairColumn(PlaybackProgram& p) {
   const ui::Point at = XyCrosshairTarget(p);
   const CursorState& c = p.display.cursor;
   if (!p.xy.freeCrosshair) return CursorAbsoluteColumn(p);
+  const XyLimitColumns lines = XyLimitsWithData(p);
   long best = c.cursorColumn;
   std::int64_t bestDistance = INT64_MAX;
-  for (long column = c.leftLimit; column <= c.rightLimit; ++column) {
+  for (long column = lines.left; column <= lines.right; ++column) {
     const ui::Point q = XyPointOfScreenColumn(p, column);
     const std::int64_t dx = q.x - at.x, dy = q.y - at.y;
     const std::int64_t distance = dx * dx + dy * dy;

@@ -55,8 +55,19 @@ ui::Point XyCrosshairTarget(PlaybackProgram& p);
 std::int64_t CursorAbsoluteColumn(const PlaybackProgram& p);
 // The absolute display column under the crosshair: the cursor's while the crosshair is on the
 // cursor's XY point; with the crosshair put elsewhere, the column between the limit lines whose
-// XY point is nearest it (of equally near ones, the one nearest the cursor).
+// XY point is nearest it (of equally near ones, the one nearest the cursor), among the columns
+// with data.
 std::int64_t XyCrosshairColumn(PlaybackProgram& p);
+// The limit lines' columns (relative to the screen centre) narrowed to the columns that hold
+// data: columns before the first scan or after the last show no samples, so they are neither
+// drawn nor measured. Empty (left > right) when no data lies between the lines.
+struct XyLimitColumns {
+  long left = 0;
+  long right = -1;
+  bool empty() const { return left > right; }
+  bool holds(long column) const { return column >= left && column <= right; }
+};
+XyLimitColumns XyLimitsWithData(const PlaybackProgram& p);
 // The column values (twice the counts by the compressed-data method) of the display columns
 // first .. last (relative to the screen centre) every `step` columns.
 std::vector<XyValues> XyColumnsBetween(const PlaybackProgram& p, long first, long last, int step);

@@ -13,10 +13,12 @@
 #include "playback/window/scaling/setting_dialogs.h"
 #include "playback/window/tests/support/window_rig.h"
 #include "playback/window/program/view_calls.h"
+#include "playback/window/file/save_prompts.h"
 #include "playback/window/xy/xy_pane.h"
 #include "ui/tests/support/dialog_script.h"
 #include "ui/window/message_box.h"
 #include "ui/window/message_queue.h"
+#include "ui/window/messages.h"
 #include "ui/window/window.h"
 
 namespace kx::pb::test {
@@ -105,6 +107,50 @@ TEST_F(SaveCommand, AnExpandedViewAndAnXyPaneComeBack) {
   EXPECT_EQ(p().display.layout.K, 1);
   EXPECT_EQ(p().display.layout.E, 4);
   EXPECT_EQ(p().display.layout.paneSixteenths, 6);
+}
+
+// The strip the user selected is kept with the file: saved with a strip selected, or with none
+// (byte 66 holds 255 then, as the acquisition program reads it), the file opened again in the
+// running window comes back with that selection, whatever another file had selected meanwhile.
+TEST_F(SaveCommand, TheSelectedStripComesBackWithTheFile) {
+  StartOnStep();
+  WriteFixture("OTHER.KVR", StepFixture(500));
+  const auto clickLabel = [&](int strip) {
+    const int y = p().display.strips.strip[static_cast<std::size_t>(strip)].top + 2;
+    ui::SendMessage(window, ui::WM_LBUTTONDOWN, 0, static_cast<ui::LPARAM>((y << 16) | 2));
+    ui::SendMessage(window, ui::WM_LBUTTONUP, 0, static_cast<ui::LPARAM>((y << 16) | 2));
+    Pump();
+  };
+  const auto open = [&](const std::string& name) {
+    host.answerFileDialog(name);
+    host.scriptDialog(Script("SWFILEBOX", {ui::test::Click(kNoSave)}));
+    ui::SendMessage(window, ui::WM_COMMAND, kCmdOpen, 0);
+    Pump();
+    ASSERT_TRUE(p().fileOpen) << LastBox();
+    ASSERT_NE(p().currentName.find(name), std::string::npos);
+  };
+  ASSERT_GE(p().display.strips.slots, 2);
+  for (const int selected : {1, -1}) {
+    SCOPED_TRACE(selected);
+    if (selected >= 0) {
+      clickLabel(selected);
+    } else {
+      p().selectedSlot = -1;
+    }
+    ASSERT_EQ(p().selectedSlot, selected);
+    DoMenuCommand(p(), window, kCmdSave);
+    Pump();
+    {
+      std::ifstream in("STEP.KVR", std::ios::binary);
+      in.seekg(66);
+      EXPECT_EQ(in.get(), selected < 0 ? 255 : selected) << "byte 66";
+    }
+    open("OTHER.KVR");
+    clickLabel(0);
+    ASSERT_EQ(p().selectedSlot, 0);
+    open("STEP.KVR");
+    EXPECT_EQ(p().selectedSlot, selected);
+  }
 }
 
 TEST_F(SaveCommand, ARecordingStillBeingWrittenShowsTheScansTheSaveFound) {

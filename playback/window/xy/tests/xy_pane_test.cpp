@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <optional>
 
 #include "playback/window/tests/support/window_rig.h"
 #include "playback/window/program/command_ids.h"
@@ -483,6 +484,127 @@ TEST_F(XyPane, ScrolledTraceEqualsOneDrawnAfreshAndScrollingBackRestoresIt) {
   scroll(ui::SB_PAGEUP, 1);
   scroll(ui::SB_LINEUP, 3);
   EXPECT_EQ(Cells(), before);
+}
+
+// Columns before the first scan or after the last hold no samples. The trace is the line through
+// the XY points of the columns with data between the limit lines, and Deltas and the tangent of
+// Slopes are those of the samples stored there, with the lines past an end of the data: a short
+// file shown whole, the end of a long file compressed by 3 (its last column one scan), the start
+// of one expanded by 2, a long file shown whole. Lines with no data between them draw and measure
+// nothing.
+TEST_F(XyPane, ColumnsWithoutDataAreNeitherDrawnNorMeasured) {
+  // Far from zero on both axes, so that a column read as 0 shows in every figure.
+  const auto counts = [](std::int64_t s) {
+    const double a = 2 * 3.14159265358979 * static_cast<double>(s) / 100;
+    return std::pair<int, int>(static_cast<int>(std::lround(3000 + 1000 * std::cos(a))),
+                               static_cast<int>(std::lround(2500 + 800 * std::sin(a))));
+  };
+  struct Case {
+    const char* what;
+    int scans;
+    int compression;  // K, -E for an expanded display, 0 for the whole file on the screen
+    int atScan;       // the view's scan, or -1 for the file's start-up view
+  };
+  const Case cases[] = {
+      {"short file shown whole", 300, 1, -1},
+      {"end of a long file, compressed by 3", 3001, 3, 3000},
+      {"start of a long file, expanded by 2", 3001, -2, 0},
+      {"long file shown whole", 3001, 0, 1500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture f = TwoChannels([&](int s) { return counts(s); });
+    f.samples.resize(std::size_t(c.scans) * 2);
+    for (int s = 2000; s < c.scans; ++s) {
+      const auto [x, y] = counts(s);
+      f.samples[std::size_t(s) * 2] = static_cast<std::int16_t>(x * 4);
+      f.samples[std::size_t(s) * 2 + 1] = static_cast<std::int16_t>(y * 4);
+    }
+    f.cursorScan = 0;
+    ASSERT_NO_FATAL_FAILURE(Open(f));
+    const int whole = static_cast<int>(CountScreens(p().display.layout));
+    const int K = c.compression == 0 ? whole : std::max(c.compression, 1), E = std::max(-c.compression, 1);
+    if (c.atScan >= 0) {
+      SetViewCompression(p(), window, K, E);
+      GoToSyncPosition(p(), window, c.atScan);
+    }
+    Command(kCmdExitEnterXy);
+    ASSERT_TRUE(XyPaneActive(p()));
+    ASSERT_EQ(p().display.layout.K, K);
+    ASSERT_EQ(p().display.layout.E, E);
+    const int halfW = p().display.layout.halfW;
+
+    // The middle of each column's stored scans (x, y in counts), none for a column without data.
+    CursorState& cursor = p().display.cursor;
+    const auto stored = [&](int column) -> std::optional<std::pair<double, double>> {
+      const CursorState saved = cursor;
+      cursor.cursorColumn = column;
+      const std::int64_t first = ComputeCursorOffset(p().display) / 2;
+      cursor = saved;
+      int loX = 1 << 20, hiX = -loX, loY = loX, hiY = hiX;
+      for (std::int64_t s = std::max<std::int64_t>(first, 0); s < std::min<std::int64_t>(first + K, c.scans); ++s) {
+        const auto [x, y] = counts(s);
+        loX = std::min(loX, x), hiX = std::max(hiX, x), loY = std::min(loY, y), hiY = std::max(hiY, y);
+      }
+      if (loX > hiX) return std::nullopt;
+      return std::pair<double, double>((loX + hiX) / 2.0, (loY + hiY) / 2.0);
+    };
+    std::vector<int> withData;
+    for (int column = -halfW; column < halfW; ++column)
+      if (stored(column)) withData.push_back(column);
+    ASSERT_GT(withData.size(), 10u);
+    ASSERT_TRUE(withData.front() > -halfW || withData.back() < halfW - 1) << "the lines reach past the data";
+
+    // The trace: the segments between neighbouring columns with data, nothing more.
+    SetLines(-halfW, withData.front(), halfW - 1);
+    XyPixelMap expected(p().xy.map->width(), p().xy.map->height());
+    for (std::size_t i = 1; i < withData.size(); ++i) {
+      const ui::Point a = XyPointOfScreenColumn(p(), withData[i - 1]), b = XyPointOfScreenColumn(p(), withData[i]);
+      expected.Segment(a.x, a.y, b.x, b.y, kXyDraw);
+    }
+    std::vector<std::uint32_t> drawn = Cells(), want = expected.cells();
+    for (std::uint32_t& cell : drawn) cell >>= 1;
+    for (std::uint32_t& cell : want) cell >>= 1;
+    EXPECT_EQ(drawn, want) << "the trace holds the stored scans' points only";
+
+    // Deltas: the extent of the stored samples between the lines.
+    double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
+    for (int column : withData) {
+      const auto [x, y] = *stored(column);
+      minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+    }
+    Command(kCmdXyDeltas);
+    ASSERT_TRUE(p().xy.live.value && p().xy.marker.value);
+    EXPECT_NEAR(*p().xy.live.value, (maxX - minX) * kSlope, 1e-9) << "DELTA X";
+    EXPECT_NEAR(*p().xy.marker.value, (maxY - minY) * kSlope, 1e-9) << "DELTA Y";
+
+    // The tangent at the last column with data inside the lines (else the first): its neighbour
+    // on the data's side.
+    const bool atRight = withData.back() < halfW - 1;
+    const int at = atRight ? withData.back() : withData.front();
+    const int beside = atRight ? at - E : at + E;
+    SetLines(-halfW, at, halfW - 1);
+    Command(kCmdXySlopes);
+    const auto [x0, y0] = *stored(at);
+    const auto [x1, y1] = *stored(beside);
+    ASSERT_NE(x0, x1);
+    ASSERT_EQ(p().xy.live.kind, 8);
+    ASSERT_TRUE(p().xy.live.value) << "TNSLOPE";
+    EXPECT_NEAR(*p().xy.live.value, (y1 - y0) / (x1 - x0), 1e-9);
+    EXPECT_NEAR(*p().xy.marker.value, (y1 - y0) / (x1 - x0), 1e-9);
+
+    // Lines with no data between them: no trace, no deltas.
+    if (withData.front() > -halfW) {
+      SetLines(-halfW, -halfW, withData.front() - 1);
+      const std::vector<std::uint32_t> cells = Cells();
+      EXPECT_EQ(std::count_if(cells.begin(), cells.end(), [](std::uint32_t cell) { return cell >= 2; }), 0);
+      Command(kCmdXyDeltas);
+      EXPECT_FALSE(p().xy.live.value);
+      EXPECT_FALSE(p().xy.marker.value);
+    }
+    ui::DestroyWindow(window);
+    Pump();
+  }
 }
 
 TEST_F(XyPane, APaneWhoseMapCannotBeHadIsMadeSmaller) {
