@@ -51,7 +51,38 @@ int saveStopped(const std::vector<std::string>& args) {
   return Save(args.at(0), text) ? 0 : 1;
 }
 
-const bool kRoles = kxtest::runChildRoleIfRequested({{"save-stopped", saveStopped}});
+// Child: saves args[2] copies of the letter args[1] over the file args[0], args[3] times; exits
+// with the number of saves refused.
+int saveRepeatedly(const std::vector<std::string>& args) {
+  const std::string text(std::stoul(args.at(2)), args.at(1).at(0));
+  int refused = 0;
+  for (int n = std::stoi(args.at(3)); n > 0; --n) refused += Save(args.at(0), text) ? 0 : 1;
+  return refused;
+}
+
+const bool kRoles =
+    kxtest::runChildRoleIfRequested({{"save-stopped", saveStopped}, {"save-repeatedly", saveRepeatedly}});
+
+// Two programs saving the same file at once: every save of each is taken, the file is always one
+// of the two contents whole, and nothing is left beside it.
+TEST(StagedCopyLeftOver, TwoProgramsSavingOneFileAtOnceEachPutTheirsWholeInPlace) {
+  (void)kRoles;
+  kxtest::TempFolder folder;
+  const std::string file = folder / "KX913.ini";
+  Put(file, "earlier", 0644);
+  constexpr std::size_t kBytes = 256 * 1024;
+  std::vector<plat::ProcessRef> savers;
+  for (const char* letter : {"a", "b"})
+    savers.push_back(kxtest::startChild("save-repeatedly", {file, letter, std::to_string(kBytes), "40"}));
+  for (const plat::ProcessRef& saver : savers) {
+    ASSERT_EQ(plat::WaitForProcess(saver, 60000), plat::WAIT_OBJECT_0);
+    EXPECT_EQ(plat::GetExitCodeProcess(saver), 0u) << "saves refused";
+  }
+  const std::string text = Text(file);
+  EXPECT_TRUE(text == std::string(kBytes, 'a') || text == std::string(kBytes, 'b')) << text.size() << " bytes";
+  EXPECT_EQ(kxtest::folderEntries(folder.path()), std::vector<std::string>{"KX913.ini"});
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, static_cast<fs::perms>(0644));
+}
 
 // A save killed while it writes the new contents, in a folder that allows unnamed files, leaves
 // the file as it was and nothing beside it, with no later save or reader needed to clean up; one
