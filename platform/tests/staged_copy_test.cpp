@@ -43,37 +43,91 @@ bool Save(const std::string& path, const std::string& text) {
   }) && copy.replace();
 }
 
+int (*gOpenBefore)(const char*, int, unsigned) = nullptr;
+
+// The opens of a file system that keeps no unnamed files (as some network and user-space ones).
+int openWithoutUnnamedFiles(const char* path, int flags, unsigned mode) {
+  if ((flags & O_TMPFILE) == O_TMPFILE) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  return gOpenBefore(path, flags, mode);
+}
+
 // Child: saves args[1] bytes over the file args[0], stopped as args[2] says (markers in the
-// folder args[3]).
+// folder args[3]); with args[4] "named" in a folder without unnamed files.
 int saveStopped(const std::vector<std::string>& args) {
   const std::string text(std::stoul(args.at(1)), 'x');
   kxtest::stopSaveAt(static_cast<kxtest::SaveStop>(std::stoi(args.at(2))), text.size(), args.at(3));
+  if (args.at(4) == "named") {
+    gOpenBefore = sys().open;
+    static Syscalls calls = sys();
+    calls.open = openWithoutUnnamedFiles;
+    static const ScopedSyscalls withoutUnnamedFiles(calls);
+  }
   return Save(args.at(0), text) ? 0 : 1;
 }
 
-const bool kRoles = kxtest::runChildRoleIfRequested({{"save-stopped", saveStopped}});
+// Child: saves args[2] copies of the letter args[1] over the file args[0], args[3] times; exits
+// with the number of saves refused.
+int saveRepeatedly(const std::vector<std::string>& args) {
+  const std::string text(std::stoul(args.at(2)), args.at(1).at(0));
+  int refused = 0;
+  for (int n = std::stoi(args.at(3)); n > 0; --n) refused += Save(args.at(0), text) ? 0 : 1;
+  return refused;
+}
+
+const bool kRoles =
+    kxtest::runChildRoleIfRequested({{"save-stopped", saveStopped}, {"save-repeatedly", saveRepeatedly}});
+
+// Two programs saving the same file at once: every save of each is taken, the file is always one
+// of the two contents whole, and nothing is left beside it.
+TEST(StagedCopyLeftOver, TwoProgramsSavingOneFileAtOnceEachPutTheirsWholeInPlace) {
+  (void)kRoles;
+  kxtest::TempFolder folder;
+  const std::string file = folder / "KX913.ini";
+  Put(file, "earlier", 0644);
+  constexpr std::size_t kBytes = 256 * 1024;
+  std::vector<plat::ProcessRef> savers;
+  for (const char* letter : {"a", "b"})
+    savers.push_back(kxtest::startChild("save-repeatedly", {file, letter, std::to_string(kBytes), "40"}));
+  for (const plat::ProcessRef& saver : savers) {
+    ASSERT_EQ(plat::WaitForProcess(saver, 60000), plat::WAIT_OBJECT_0);
+    EXPECT_EQ(plat::GetExitCodeProcess(saver), 0u) << "saves refused";
+  }
+  const std::string text = Text(file);
+  EXPECT_TRUE(text == std::string(kBytes, 'a') || text == std::string(kBytes, 'b')) << text.size() << " bytes";
+  EXPECT_EQ(kxtest::folderEntries(folder.path()), std::vector<std::string>{"KX913.ini"});
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, static_cast<fs::perms>(0644));
+}
 
 // A save killed while it writes the new contents, in a folder that allows unnamed files, leaves
 // the file as it was and nothing beside it, with no later save or reader needed to clean up; one
-// killed on its way to the rename leaves its copy to the next save, which puts its own in place.
+// killed on its way to the rename, or in a folder without unnamed files, leaves its copy to the
+// next save, which puts its own in place.
 TEST(StagedCopyLeftOver, ASaveKilledPartWayLeavesOnlyTheFile) {
   (void)kRoles;
   using kxtest::SaveStop;
-  for (const SaveStop stop : {SaveStop::killedWhileWriting, SaveStop::killedBeforeRename}) {
-    SCOPED_TRACE(kxtest::saveStopName(stop));
-    kxtest::TempFolder folder, markers;
-    const std::string file = folder / "out.CSV";
-    Put(file, "earlier rows", 0644);
-    const plat::ProcessRef saver = kxtest::startChild(
-        "save-stopped", {file, std::to_string(1 << 20), std::to_string(static_cast<int>(stop)), markers.path()});
-    ASSERT_NO_FATAL_FAILURE(kxtest::awaitSaveStop(saver, stop, markers.path()));
-    EXPECT_EQ(Text(file), "earlier rows");
-    if (stop == SaveStop::killedWhileWriting) {
-      EXPECT_EQ(kxtest::folderEntries(folder.path()), std::vector<std::string>{"out.CSV"}) << "left beside the file";
+  for (const std::string folderKind : {"unnamed", "named"}) {
+    for (const SaveStop stop : {SaveStop::killedWhileWriting, SaveStop::killedBeforeRename}) {
+      SCOPED_TRACE(folderKind + " " + kxtest::saveStopName(stop));
+      kxtest::TempFolder folder, markers;
+      const std::string file = folder / "out.CSV";
+      Put(file, "earlier rows", 0644);
+      const plat::ProcessRef saver = kxtest::startChild(
+          "save-stopped",
+          {file, std::to_string(1 << 20), std::to_string(static_cast<int>(stop)), markers.path(), folderKind});
+      ASSERT_NO_FATAL_FAILURE(kxtest::awaitSaveStop(saver, stop, markers.path()));
+      EXPECT_EQ(Text(file), "earlier rows");
+      if (stop == SaveStop::killedWhileWriting) {
+        const std::vector<std::string> left =
+            folderKind == "unnamed" ? std::vector<std::string>{"out.CSV"} : std::vector<std::string>{"out.CSV", "out.CSV.new"};
+        EXPECT_EQ(kxtest::folderEntries(folder.path()), left) << "left beside the file";
+      }
+      ASSERT_TRUE(Save(file, "new rows"));
+      EXPECT_EQ(Text(file), "new rows");
+      EXPECT_EQ(kxtest::folderEntries(folder.path()), std::vector<std::string>{"out.CSV"}) << "after the next save";
     }
-    ASSERT_TRUE(Save(file, "new rows"));
-    EXPECT_EQ(Text(file), "new rows");
-    EXPECT_EQ(kxtest::folderEntries(folder.path()), std::vector<std::string>{"out.CSV"}) << "after the next save";
   }
 }
 

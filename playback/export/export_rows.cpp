@@ -134,8 +134,9 @@ std::int64_t ExportRows::rowStart(std::uint64_t row) const {
 std::int32_t ExportRows::rowLength(std::uint64_t row) const {
   const std::size_t k = RunOfRow(row);
   const std::int64_t start = rowStart(row);
-  // The columns of a run end where the next run starts; the last run's at the range's end.
-  const std::int64_t end = k + 1 < runs_.size() ? runs_[k + 1].scan : std::max(endScan_, start + K_);
+  // The columns of a run end where the next run starts; the last run's at the range's end, which
+  // the last column of a run that starts inside a column reaches before its K scans.
+  const std::int64_t end = k + 1 < runs_.size() ? runs_[k + 1].scan : endScan_;
   return static_cast<std::int32_t>(std::min<std::int64_t>(K_, end - start));
 }
 

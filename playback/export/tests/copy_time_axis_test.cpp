@@ -176,16 +176,18 @@ TEST_F(ExportTest, ACompressedCopyTimesEveryRowByItsFirstScanAcrossStampedMarks)
   f.entries = {437, 120, -649, 899, 168};
   WriteFixture("run.KVR", f);
   const std::vector<ExpectedMark> marks = {{437, 120, nullptr}, {649, -1, nullptr}, {899, 168, nullptr}};
-  for (const unsigned firstScan : {0u, 400u, 430u}) {
-    SCOPED_TRACE(firstScan);
+  // Ranges to the end of the data and one that ends a column after the stamp at 899.
+  const std::pair<unsigned, unsigned> ranges[] = {{0, kSlowScans - 1}, {400, kSlowScans - 1}, {430, kSlowScans - 1}, {0, 949}};
+  for (const auto& [firstScan, lastScan] : ranges) {
+    SCOPED_TRACE(::testing::Message() << firstScan << "-" << lastScan);
     OpenFileState file;
     OpenForExport(file, "run.KVR");
-    ExportJob job = JobFor(kFormatBinaryWithHeader, 2, firstScan, kSlowScans - 1, "copy.KVR");
+    ExportJob job = JobFor(kFormatBinaryWithHeader, 2, firstScan, lastScan, "copy.KVR");
     job.compression = K;
     ASSERT_EQ(ConvertDataFile(file, job), 0) << LastBox();
     CloseFileLayer(file);
     const unsigned first = static_cast<unsigned>(ColumnStart(firstScan, K));
-    const unsigned columns = (kSlowScans - 1 - first) / K + 1;
+    const unsigned columns = (lastScan - first) / K + 1;
     const std::vector<unsigned> starts = CopyRowStarts(first, columns, K, marks);
 
     // The times first: the reader's time of each row against its first scan's in the source.
@@ -206,6 +208,9 @@ TEST_F(ExportTest, ACompressedCopyTimesEveryRowByItsFirstScanAcrossStampedMarks)
     const acq::test::ReadDataFile copy = acq::test::ReadDataFileAt("copy.KVR");
     ASSERT_TRUE(copy.sound()) << ::testing::PrintToString(copy.problems);
     ASSERT_EQ(copy.scans.size(), starts.size());
+    // The copy ends where the range's last column ends (the data's end at most), however its
+    // rows were cut.
+    EXPECT_EQ(copy.stopTime, static_cast<std::uint32_t>(std::floor(sourceTime(first + columns * K))));
     ExpectRangeMarks(copy, marks, first, columns, K, kStart);
     for (std::size_t j = 0; j < starts.size(); ++j) {
       const bool flagged = starts[j] == 437 || starts[j] == 899 || (starts[j] <= 649 && 649 < starts[j] + K);
