@@ -43,6 +43,9 @@ class ExportRows {
   std::uint64_t rows() const { return rows_; }
   std::int32_t scansPerRow() const { return K_; }
   std::int64_t firstScan() const { return firstScan_; }
+  // Whether the range goes round the end of a ring's data (rows past its last scan read on from
+  // scan 0).
+  bool goesRound() const { return totalWords_ > 0; }
   const std::vector<unsigned>& channels() const { return channels_; }
   // Reads the next row: raw words of the whole scan (or column), in channel order.
   bool Next();
