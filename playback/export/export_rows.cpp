@@ -89,7 +89,8 @@ ExportRows::ExportRows(OpenFileState& file, const ExportJob& job) : file_(file) 
   if (goesRound) totalWords_ = scans * N;
   runs_ = {Run{firstScan_, 0}};
   endScan_ = firstScan_ + static_cast<std::int64_t>(rows_) * K_;
-  if (job.progress) job.progress(0, rows_);  // the progress display learns the row count first
+  progress_ = job.progress;
+  if (progress_) progress_(0, rows_);  // the progress display learns the row count first
   if (std::find(channels_.begin(), channels_.end(), file.N) != channels_.end()) transform_ = job.transform;
   scan_.assign(static_cast<std::size_t>(N) + 1, 0);
   if (K_ > 1) {
@@ -116,7 +117,10 @@ void ExportRows::StartRowsAt(std::vector<std::int64_t> scans) {
     runs_.push_back(Run{scan, last.row + static_cast<std::uint64_t>((scan - last.scan) / K_) + 1});
   }
   const Run& last = runs_.back();
+  const std::uint64_t before = rows_;
   rows_ = last.row + static_cast<std::uint64_t>((endScan_ - last.scan + K_ - 1) / K_);
+  // Each split adds a row: the progress display learns the count the rows are written in.
+  if (progress_ && rows_ != before) progress_(0, rows_);
   Seek(0);
 }
 

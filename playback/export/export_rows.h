@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,6 +79,7 @@ class ExportRows {
   SampleBlockBuffer buffer_;
   std::unique_ptr<SampleStepper> stepper_;
   std::vector<unsigned> channels_;
+  std::function<void(std::uint64_t, std::uint64_t)> progress_;  // (rows done, rows)
   std::vector<double> slope_, intercept_;
   std::vector<std::int16_t> scan_;  // the scan's words, and the transform's word after them
   TransformSource transform_;       // values only when a strip's transform is exported
