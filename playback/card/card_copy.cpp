@@ -1,5 +1,5 @@
-// Copies and exports of card recordings: rescaled records and words, the export range of a
-// wrapping ring, per-channel names, the input-file filter and the narrowed input levels.
+// Copies and exports of card recordings: rescaled records and words, per-channel names, the
+// input-file filter and the narrowed input levels.
 #include "playback/card/card_copy.h"
 
 #include <algorithm>
@@ -28,18 +28,6 @@ std::int16_t RescaleCardWord(std::int16_t word, std::uint16_t countRange) {
   std::int64_t r = (P >> 15) | (((P >> 14) & 1) << 2);
   r = std::clamp<std::int64_t>(r, -32768, 32767);
   return static_cast<std::int16_t>((r & ~3) | (word & 3));
-}
-
-ExportRange CardExportRange(std::int64_t cursorSample, std::int64_t markerSample, bool wrapping,
-                            std::int64_t writeWord, std::int64_t totalWords) {
-  const bool cursorOlder = cursorSample >= writeWord, markerOlder = markerSample >= writeWord;
-  if (wrapping && cursorOlder != markerOlder) {
-    const std::int64_t start = cursorOlder ? cursorSample : markerSample;
-    const std::int64_t end = cursorOlder ? markerSample : cursorSample;
-    return {start, totalWords - start + end};
-  }
-  const auto [low, high] = std::minmax(cursorSample, markerSample);
-  return {low, high - low};
 }
 
 std::string CardChannelOutputName(const std::string& path, unsigned channel) {

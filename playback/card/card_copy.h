@@ -1,8 +1,8 @@
 // What the memory-card edition changes in copies and exports of a card recording, whose samples
 // count against a full scale of their own per channel (the count range R, 32768 = unscaled):
-// copied channel records and binary-copy words rescaled to the ordinary full scale, the range of
-// an export across the write position of a ring that is still wrapping, the per-channel output
-// names of a card recording, and the "Input Files" filter with both data extensions.
+// copied channel records and binary-copy words rescaled to the ordinary full scale, the
+// per-channel output names of a card recording, and the "Input Files" filter with both data
+// extensions.
 #pragma once
 
 #include <cstdint>
@@ -24,16 +24,6 @@ int WriteScaledChannelRecord(plat::File& handle, const ChannelRecord& record, st
 // shifted right by 15 with bit 14 of the product ORed into bit 2, kept to the 16-bit range, with
 // the word's own flag bits.
 std::int16_t RescaleCardWord(std::int16_t word, std::uint16_t countRange);
-
-struct ExportRange {
-  std::int64_t start = 0;   // the first sample word
-  std::int64_t length = 0;  // sample words, in recording order
-};
-// The range between the two limits (sample-word indices). In a ring still wrapping (state 0x80,
-// write position W in words) a limit at or above W lies in the older part: when exactly one
-// does, the range runs from it over the end of the data on from word 0 to the other limit.
-ExportRange CardExportRange(std::int64_t cursorSample, std::int64_t markerSample, bool wrapping,
-                            std::int64_t writeWord, std::int64_t totalWords);
 
 // The per-channel file name of output channel index `channel` of a card recording: the whole
 // base name, then a field "x" (or "1" from channel 100, "2" from 200) and the two last digits of

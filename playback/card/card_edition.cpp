@@ -85,17 +85,6 @@ void CardEdition::MarksEdited(OpenFileState& state) {
   ++state.indexGeneration;
 }
 
-std::optional<std::pair<std::int64_t, std::int64_t>> CardEdition::ExportRange(const OpenFileState& state,
-                                                                              std::int64_t cursorSample,
-                                                                              std::int64_t markerSample) const {
-  if (!CardOpen(state, card_) || RecordingState(state) != kCardWrapping) return std::nullopt;
-  const std::int64_t W = static_cast<std::int64_t>(WritePosition(state)) * state.N;
-  if ((cursorSample >= W) == (markerSample >= W)) return std::nullopt;
-  const card::ExportRange r = CardExportRange(cursorSample, markerSample, true, W,
-                                        static_cast<std::int64_t>(state.totalScans()) * state.N);
-  return std::make_pair(r.start, r.length);
-}
-
 std::int16_t CardEdition::CopyWord(const OpenFileState& state, unsigned channel, std::int16_t word) const {
   if (!CardOpen(state, card_) || channel >= card_.countRange.size()) return word;
   return RescaleCardWord(word, card_.countRange[channel]);

@@ -63,8 +63,6 @@ class CardEdition : public FileEdition {
   bool wrapsLongOperations(const OpenFileState& state) const override;
   bool marksFromImage(const OpenFileState& state) const override;
   void MarksEdited(OpenFileState& state) override;
-  std::optional<std::pair<std::int64_t, std::int64_t>> ExportRange(const OpenFileState& state, std::int64_t cursorSample,
-                                                                   std::int64_t markerSample) const override;
   std::int16_t CopyWord(const OpenFileState& state, unsigned channel, std::int16_t word) const override;
   bool storedInReadingOrder(const OpenFileState& state) const override;
   ChannelRecord CopyRecord(const OpenFileState& state, unsigned channel) const override;

@@ -17,6 +17,7 @@
 #include "playback/file/file_access.h"
 #include "playback/file/message_boxes.h"
 #include "playback/file/older_header_import.h"
+#include "playback/file/recording_order_range.h"
 #include "playback/file/side_files.h"
 #include "playback/save/calibration_file.h"
 #include "playback/save/range_file.h"
@@ -117,9 +118,9 @@ bool WriteDataFileCopy(OpenFileState& file, ExportRows& rows, ExportOutput& out,
   choice.selectedSlot = SelectedExportPosition(file, job);
   choice.spectrumShown = job.spectrumShown;
   choice.markerBeforeCursor = job.markerSample < job.cursorSample;
-  if (const auto across = EditionOf(file).ExportRange(file, job.cursorSample, job.markerSample)) {
-    // Round the end of the data: the range starts at the older limit and ends past word 0.
-    choice.markerBeforeCursor = across->first == job.markerSample;
+  if (rows.goesRound()) {
+    // Round the end of the data: the range starts at the older limit and ends past scan 0.
+    choice.markerBeforeCursor = InOlderRingPart(file, job.markerSample);
     const std::int64_t total = static_cast<std::int64_t>(file.totalScans() * file.N);
     if (total > 0) choice.lastSample %= total;
   }

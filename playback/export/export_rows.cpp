@@ -6,7 +6,7 @@
 #include <numeric>
 
 #include "playback/export/rate_fraction.h"
-#include "playback/file/cursor_marker_range.h"
+#include "playback/file/recording_order_range.h"
 
 namespace kx::pb {
 
@@ -76,21 +76,21 @@ ExportRows::ExportRows(OpenFileState& file, const ExportJob& job) : file_(file) 
   }
   const std::int64_t N = std::max<std::int64_t>(1, file.N);
   K_ = job.outputAllValues ? 1 : std::max(1, job.compression);
-  // The display columns from the cursor's to the marker's, every scan of them when all values
-  // are output; a limit beyond the data ends the range at the last scan.
-  const ScanRange range = CursorMarkerScans(job.cursorSample, job.markerSample, file.N, job.compression);
-  const std::int64_t lastScan = std::max<std::int64_t>(0, static_cast<std::int64_t>(file.totalScans()) - 1);
+  // The display columns from the cursor's to the marker's in recording order, as every command
+  // between the two limits takes them, every scan of them when all values are output; a limit
+  // beyond the data ends the range at the last scan. A range round the end of a ring's data goes
+  // on from its start: the reader goes round.
+  const ScanRange range = RecordingOrderScans(file, job.cursorSample, job.markerSample, job.compression);
+  const auto scans = static_cast<std::int64_t>(file.totalScans());
+  const bool goesRound = RingWordsBetween(file, job.cursorSample, job.markerSample) > 0;
+  const std::int64_t lastScan = goesRound ? range.last : std::max<std::int64_t>(0, scans - 1);
   firstScan_ = std::min(range.first, lastScan);
   rows_ = static_cast<std::uint64_t>((std::min(range.last, lastScan) - firstScan_) / K_ + 1);
-  if (const auto across = EditionOf(file).ExportRange(file, job.cursorSample, job.markerSample)) {
-    // Over the end of the data and on from its start: the reader goes round.
-    firstScan_ = across->first / N;
-    rows_ = static_cast<std::uint64_t>(across->second / (N * K_) + 1);
-    totalWords_ = static_cast<std::int64_t>(file.totalScans()) * N;
-  }
+  if (goesRound) totalWords_ = scans * N;
   runs_ = {Run{firstScan_, 0}};
   endScan_ = firstScan_ + static_cast<std::int64_t>(rows_) * K_;
-  if (job.progress) job.progress(0, rows_);  // the progress display learns the row count first
+  progress_ = job.progress;
+  if (progress_) progress_(0, rows_);  // the progress display learns the row count first
   if (std::find(channels_.begin(), channels_.end(), file.N) != channels_.end()) transform_ = job.transform;
   scan_.assign(static_cast<std::size_t>(N) + 1, 0);
   if (K_ > 1) {
@@ -117,7 +117,10 @@ void ExportRows::StartRowsAt(std::vector<std::int64_t> scans) {
     runs_.push_back(Run{scan, last.row + static_cast<std::uint64_t>((scan - last.scan) / K_) + 1});
   }
   const Run& last = runs_.back();
+  const std::uint64_t before = rows_;
   rows_ = last.row + static_cast<std::uint64_t>((endScan_ - last.scan + K_ - 1) / K_);
+  // Each split adds a row: the progress display learns the count the rows are written in.
+  if (progress_ && rows_ != before) progress_(0, rows_);
   Seek(0);
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,9 @@ class ExportRows {
   std::uint64_t rows() const { return rows_; }
   std::int32_t scansPerRow() const { return K_; }
   std::int64_t firstScan() const { return firstScan_; }
+  // Whether the range goes round the end of a ring's data (rows past its last scan read on from
+  // scan 0).
+  bool goesRound() const { return totalWords_ > 0; }
   const std::vector<unsigned>& channels() const { return channels_; }
   // Reads the next row: raw words of the whole scan (or column), in channel order.
   bool Next();
@@ -75,6 +79,7 @@ class ExportRows {
   SampleBlockBuffer buffer_;
   std::unique_ptr<SampleStepper> stepper_;
   std::vector<unsigned> channels_;
+  std::function<void(std::uint64_t, std::uint64_t)> progress_;  // (rows done, rows)
   std::vector<double> slope_, intercept_;
   std::vector<std::int16_t> scan_;  // the scan's words, and the transform's word after them
   TransformSource transform_;       // values only when a strip's transform is exported

@@ -242,14 +242,6 @@ class FileEdition {
   // found in the samples finds them again, so that its list and what a save writes follow.
   virtual void MarksEdited(OpenFileState& /*state*/) {}
 
-  // Copies and exports. The range between the two limits (sample words) as the first word and
-  // the length in words when it runs across the end of the data. Nothing: from the smaller limit
-  // to the larger.
-  virtual std::optional<std::pair<std::int64_t, std::int64_t>> ExportRange(const OpenFileState& /*state*/,
-                                                                           std::int64_t /*cursorSample*/,
-                                                                           std::int64_t /*markerSample*/) const {
-    return std::nullopt;
-  }
   // A sample word of channel position `channel` as a binary copy holds it.
   virtual std::int16_t CopyWord(const OpenFileState& /*state*/, unsigned /*channel*/, std::int16_t word) const {
     return word;

@@ -18,6 +18,10 @@ namespace kx::pb {
 // the end of a ring's data, else 0.
 std::int64_t RingWordsBetween(const OpenFileState& file, std::int64_t cursorSample, std::int64_t markerSample);
 
+// Whether `sample` lies in the older part of a ring still written round (from the write
+// position to the end of the data): a range across the write position starts at that limit.
+bool InOlderRingPart(const OpenFileState& file, std::int64_t sample);
+
 // CursorMarkerScans in recording order: last may lie at or past the data's scans for a range
 // that goes round.
 ScanRange RecordingOrderScans(const OpenFileState& file, std::int64_t cursorSample, std::int64_t markerSample,

@@ -1,6 +1,5 @@
-// Copies and exports of card recordings: records and words rescaled by the count range, the
-// export range across the write position of a wrapping ring, per-channel names and the input-file
-// filter.
+// Copies and exports of card recordings: records and words rescaled by the count range,
+// per-channel names and the input-file filter.
 #include "playback/card/card_copy.h"
 
 #include <gtest/gtest.h>
@@ -45,28 +44,6 @@ TEST(CardCopy, BinaryCopyWordsAreRescaledWithTheirFlags) {
   for (const Case& c : cases) {
     EXPECT_EQ(static_cast<std::uint16_t>(RescaleCardWord(static_cast<std::int16_t>(c.word), c.range)), c.expected)
         << std::hex << c.word << " range " << c.range;
-  }
-}
-
-TEST(CardCopy, AWrappingRingIsExportedInRecordingOrder) {
-  // 10 scans of 2 words, write position at scan 4 (word 8).
-  struct Case {
-    const char* what;
-    std::int64_t cursor, marker;
-    bool wrapping;
-    ExportRange expected;
-  };
-  const std::vector<Case> cases = {
-      {"marker after W, cursor before it", 4, 14, true, {14, 20 - 14 + 4}},
-      {"cursor after W, marker before it", 14, 4, true, {14, 10}},
-      {"both after W", 10, 16, true, {10, 6}},
-      {"both before W", 6, 2, true, {2, 4}},
-      {"not wrapping", 4, 14, false, {4, 10}},
-  };
-  for (const Case& c : cases) {
-    const ExportRange r = CardExportRange(c.cursor, c.marker, c.wrapping, 8, 20);
-    EXPECT_EQ(r.start, c.expected.start) << c.what;
-    EXPECT_EQ(r.length, c.expected.length) << c.what;
   }
 }
 

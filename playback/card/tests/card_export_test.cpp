@@ -22,6 +22,7 @@
 #include "playback/export/tests/support/export_test_support.h"
 #include "playback/file/sample_reader.h"
 #include "playback/save/header_writer.h"
+#include "playback/file/recording_order_range.h"
 #include "playback/file/time_positions.h"
 #include "playback/file/side_files.h"
 
@@ -194,7 +195,7 @@ TEST_F(CardExport, ARangeCopyOfAWrappingRingEndsAfterItsLastScan) {
       {3, 1, 1, 1, 4},   // inside the newest part, ending on its last scan
       {8, 5, 1, -5, -1}, // inside the older part
       {9, 6, 1, -4, 0},  // ending on the last stored scan: the newest part's first follows
-      {3, 7, 2, -3, 5},  // across at two scans a row: the last row starts on scan 3
+      {3, 7, 2, -4, 4},  // across at two scans a row: from the marker's column 6-7 to the cursor's 2-3
   };
   const CardFixture f = Ring();
   ASSERT_EQ(Open(f), 0) << LastBox();
@@ -246,6 +247,69 @@ TEST_F(CardExport, ARangeCopyOfAWrappingRingReadsBackEveryScanAtItsRecordingTime
           << "ring scan " << s;
     }
     CloseFileLayer(state);
+  }
+}
+
+// An export round the end of a ring takes the scans every other command between the cursor and
+// the time marker takes (statistics, spectra, analog output, hard copy): the whole display
+// columns of both limits, in recording order. Read back, the copy holds the ring's scans in that
+// order, each row at the time its first scan was recorded, at every compression, with all values
+// or one row per column, whichever limit comes first.
+TEST_F(CardExport, AnExportRoundTheRingTakesTheColumnsOfBothLimitsInRecordingOrder) {
+  struct Case {
+    std::int64_t cursor, marker;  // scans as the display shows them
+    std::int32_t compression;
+    std::vector<unsigned> rowScans;  // the ring scan each row starts on
+  };
+  // Ten scans, write position 4: scans 4..9 (the older part) were recorded before 0..3.
+  const std::vector<Case> cases = {
+      {2, 7, 1, {7, 8, 9, 0, 1, 2}},
+      {2, 7, 2, {6, 8, 0, 2}},     // columns 6-7 ... 2-3
+      {7, 2, 3, {6, 9, 2}},        // columns 6-8 ... 0-2, the cursor the newer limit
+      {1, 9, 4, {8, 2}},           // columns 8-11 ... 0-3: the last column holds 2 and 3
+      {5, 8, 2, {4, 6, 8}},        // inside the older part: columns 4-5 ... 8-9
+      {1, 3, 2, {0, 2}},           // inside the newest part
+      // Columns across the write position: only their scans on the limit's side of it.
+      {3, 7, 3, {6, 9, 2}},        // columns 6-8 ... 3 (of 3-5)
+      {1, 4, 3, {4, 7, 0}},        // columns 4-5 (of 3-5) ... 0-2
+      {4, 8, 3, {4, 7}},           // inside the older part: 4-5 (of 3-5) ... 6-8
+      {1, 3, 3, {0, 3}},           // inside the newest part: 0-2 ... 3 (of 3-5)
+  };
+  const CardFixture f = Ring();
+  const auto recorded = [&f](unsigned s) { return s < 4 ? f.startTime + s : f.startTime - (10 - s); };
+  for (const Case& c : cases) {
+    for (const bool allValues : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.cursor << " " << c.marker << " K" << c.compression
+                                      << (allValues ? " all values" : ""));
+      ASSERT_EQ(Open(f), 0) << LastBox();
+      const ScanRange taken = RecordingOrderScans(state, c.cursor * 3, c.marker * 3, c.compression);
+      std::vector<unsigned> expected;  // the ring scan of each row of the copy
+      for (std::int64_t s = taken.first; s <= taken.last; s += allValues ? 1 : c.compression)
+        expected.push_back(static_cast<unsigned>(StoredScan(state, s)));
+      if (!allValues) {
+        EXPECT_EQ(expected, c.rowScans) << "the scans the other commands take";
+      }
+      ExportJob job = JobFor(kFormatBinaryWithHeader, 3, c.cursor, c.marker, "ring.KVR");
+      job.compression = c.compression;
+      job.outputAllValues = allValues;
+      ASSERT_EQ(ConvertDataFile(state, job), 0) << LastBox();
+      CloseFileLayer(state);
+
+      ASSERT_EQ(OpenFileLayer(state, "ring.KVR"), 0) << LastBox();
+      ASSERT_EQ(state.totalScans(), expected.size());
+      TimePositions positions(state);
+      SampleBlockBuffer buffer;
+      for (std::size_t k = 0; k < expected.size(); ++k) {
+        const unsigned s = expected[k];
+        EXPECT_EQ(EditionSampleTime(state, positions, static_cast<std::int64_t>(k * state.N)) >> 32, recorded(s))
+            << "row " << k << " (ring scan " << s << ")";
+        if (allValues || c.compression == 1) {
+          EXPECT_EQ(SampleWordAt(state, buffer, static_cast<std::int64_t>(k * state.N)), CardSample(3, s, 0))
+              << "row " << k;
+        }
+      }
+      CloseFileLayer(state);
+    }
   }
 }
 
@@ -469,7 +533,9 @@ TEST_F(CardExport, RowsAndMarksFollowTheRecordingOrderOverTheEndOfTheRing) {
   const std::vector<Case> ranges = {
       {"the whole ring, from W - 1 to W", kW - 1, kW, kW, kScans, {-360, -390, -420, -500}},
       {"from scan 550 over the end to scan 150", 150, 550, 550, 201, {-10, -40, -70, -150}},
-      {"the same compressed by 7", 150, 550, 550, 29, {-1, -5, -10, -21}, 7},
+      // From the marker's column 490-496 (on a whole second, as the copy's start time is) to the
+      // cursor's 147-153.
+      {"from scan 495 over the end to scan 150 compressed by 7", 150, 495, 490, 38, {-10, -14, -18, -30}, 7},
       // 600 scans in rows of 7: the last row holds the newest scan alone.
       {"the whole ring compressed by 7", kW - 1, kW, kW, 86, {-51, -55, -60, -71}, 7},
       {"the whole ring compressed by 3", kW - 1, kW, kW, 200, {-120, -130, -140, -166}, 3},
@@ -561,17 +627,19 @@ TEST_F(CardExport, ACompressedExportOfTheDisplayChannelsKeepsEachColumnOnItsScan
       if (c.recordingState == 0xC0) f.writePosition = c.oldest;
       f.stopTime = f.startTime + kRingScans;
       ASSERT_EQ(Open(f), 0) << LastBox();
-      std::vector<unsigned> order;  // recording order from the range's first scan
+      // Recording order from the range's first scan: from the display column that holds the
+      // marker (scan 5 lies in 4-7, scan 30 in 28-31), over a ring's end on to the end of the
+      // cursor's column, or stored from the oldest scan on.
+      std::vector<unsigned> order;
+      const unsigned first = c.marker / K * K;
       if (c.recordingState == 0x80) {
-        for (unsigned s = c.marker; s < kRingScans; ++s) order.push_back(s);
+        for (unsigned s = first; s < kRingScans; ++s) order.push_back(s);
         for (unsigned s = 0; s < kRingW; ++s) order.push_back(s);
       } else {
-        // From the display column that holds the marker (scan 5 lies in 4-7), stored from the
-        // oldest scan on.
-        for (unsigned s = c.marker / K * K; s < kRingScans; ++s) order.push_back((s + c.oldest) % kRingScans);
+        for (unsigned s = first; s < kRingScans; ++s) order.push_back((s + c.oldest) % kRingScans);
       }
-      const unsigned inRange =
-          c.recordingState == 0x80 ? kRingScans - c.marker + c.cursor + 1 : c.cursor - c.marker / K * K + 1;
+      const unsigned inRange = c.recordingState == 0x80 ? kRingScans - first + c.cursor / K * K + K
+                                                        : c.cursor - first + 1;
       const unsigned rows = (inRange - 1) / K + 1;
       ExportJob job = JobFor(format, 3, c.cursor, c.marker, "out.OUT");
       job.compression = K;

@@ -156,7 +156,8 @@ TEST_F(ExportTest, ARangeCopyTellsTheTimeOfEveryScanAsTheSourceDoes) {
 // scans a second; a mark 37 scans into its column, after a pause, and one 1 scan before the end
 // of its column): read by the playback program's reader, every row's time is its first scan's
 // time in the source, each mark keeps its second and lies on the row its scan starts, and the
-// rows hold the scans in order (each row's mark flags where the source's are).
+// rows hold the scans in order (each row's mark flags where the source's are); the progress
+// display counts the rows written, the split ones included.
 TEST_F(ExportTest, ACompressedCopyTimesEveryRowByItsFirstScanAcrossStampedMarks) {
   constexpr double kSlow = 0.1;
   constexpr unsigned kSlowScans = 1000, K = 50;
@@ -184,11 +185,15 @@ TEST_F(ExportTest, ACompressedCopyTimesEveryRowByItsFirstScanAcrossStampedMarks)
     OpenForExport(file, "run.KVR");
     ExportJob job = JobFor(kFormatBinaryWithHeader, 2, firstScan, lastScan, "copy.KVR");
     job.compression = K;
+    std::vector<std::uint64_t> announced;  // the row counts the progress display was given
+    job.progress = [&announced](std::uint64_t, std::uint64_t rows) { announced.push_back(rows); };
     ASSERT_EQ(ConvertDataFile(file, job), 0) << LastBox();
     CloseFileLayer(file);
     const unsigned first = static_cast<unsigned>(ColumnStart(firstScan, K));
     const unsigned columns = (lastScan - first) / K + 1;
     const std::vector<unsigned> starts = CopyRowStarts(first, columns, K, marks);
+    ASSERT_FALSE(announced.empty());
+    EXPECT_EQ(announced.back(), starts.size()) << "the progress display counts the rows the copy holds";
 
     // The times first: the reader's time of each row against its first scan's in the source.
     OpenFileState reopened;

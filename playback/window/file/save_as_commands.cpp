@@ -39,16 +39,19 @@ constexpr std::size_t kExportChoiceByte = 935;
 std::string Text(ui::UINT id, const char* fallback) { return ui::LoadStringText(id).value_or(fallback); }
 
 // The progress bar (child 2) across the waveform columns of the status line while a range is
-// converted. The writers announce the row count first, then report now and then; the bar moves
-// by at least a tenth of a column's worth of rows at a time.
+// converted. The writers announce the row count first (again when a copy splits its rows at
+// stamped marks), then report now and then; the bar moves by at least a tenth of a column's worth
+// of rows at a time.
 class ExportProgressBar {
  public:
   ExportProgressBar(PlaybackProgram& p, ui::HWND window) : p_(p), window_(window) {}
   ~ExportProgressBar() { close(); }
 
   void report(std::uint64_t done, std::uint64_t rows) {
-    if (!bar_) open(rows);
-    if (!bar_ || (done != rows && done < shown_ + step_)) return;
+    if (!bar_) open();
+    if (!bar_) return;
+    if (std::max<std::uint64_t>(rows, 1) != rows_) setRange(rows);  // a copy's rows split at stamped marks
+    if (done != rows && done < shown_ + step_) return;
     shown_ = done;
     ui::SendMessage(bar_, ui::PBM_SETPOS, static_cast<ui::WPARAM>(scaled(done)), 0);
     ui::UpdateWindow(bar_);
@@ -62,15 +65,17 @@ class ExportProgressBar {
   static constexpr ui::UINT kBarId = 2;
   static constexpr std::uint64_t kMaxRange = 0x7FFFFFFF;
 
-  void open(std::uint64_t rows) {
+  void open() {
     const DisplayLayout& l = p_.display.layout;
-    const int width = std::max(1, l.V);
-    rows_ = std::max<std::uint64_t>(rows, 1);
-    bar_ = ui::CreateWindow(ui::PROGRESS_CLASS, "", ui::WS_CHILD | ui::WS_VISIBLE, l.readoutWidth, l.H, width,
+    bar_ = ui::CreateWindow(ui::PROGRESS_CLASS, "", ui::WS_CHILD | ui::WS_VISIBLE, l.readoutWidth, l.H, width(),
                             std::max(1, l.textHeight), window_, kBarId);
-    if (!bar_) return;
+    rows_ = 0;
+  }
+  int width() const { return std::max(1, p_.display.layout.V); }
+  void setRange(std::uint64_t rows) {
+    rows_ = std::max<std::uint64_t>(rows, 1);
     ui::SendMessage(bar_, ui::PBM_SETRANGE32, 0, static_cast<ui::LPARAM>(scaled(rows_)));
-    step_ = rows_ / static_cast<std::uint64_t>(width) * 10;
+    step_ = rows_ / static_cast<std::uint64_t>(width()) * 10;
     shown_ = 0;
     ui::UpdateWindow(bar_);
   }
