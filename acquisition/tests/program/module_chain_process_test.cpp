@@ -1,0 +1,113 @@
+// A chain of Modbus modules (device code 'd') recorded through the whole program: KX361ANT with
+// the real driver copy, server, disk writer and compressor against the simulated chain. The
+// modules stream the channels the set-up names, and the file holds those channels, in channel
+// order, each scan at the time the header gives it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "acquisition/tests/support/data_file_reader.h"
+#include "acquisition/tests/support/running_acquisition.h"
+#include "acquisition/tests/support/stored_rate.h"
+#include "common/channel_record.h"
+#include "common/data_file_header.h"
+#include "stream/modbus_tables.h"
+
+namespace kx::acq {
+namespace {
+
+constexpr std::uint16_t kReferenceReading = 4000;
+
+std::uint16_t Reading(std::uint32_t module, std::uint32_t channel) {
+  return static_cast<std::uint16_t>(2000 + 1000 * channel + 10 * module);
+}
+std::uint16_t SensorType(std::uint32_t module, std::uint32_t channel) { return static_cast<std::uint16_t>((module + channel) % 8); }
+
+// What the server stores for channel c of the chain: its reading linearised by its sensor type
+// against its module's reference, shifted over the flag bits.
+std::int16_t StoredValue(unsigned c) {
+  const std::uint32_t m = c / 8, k = c % 8;
+  const std::int32_t out = stream::ModbusLinearise(Reading(m, k), kReferenceReading + 100 * m, SensorType(m, k));
+  return static_cast<std::int16_t>((out << 1) & ~3);
+}
+
+struct ChainCase {
+  const char* name;
+  unsigned modules;
+  std::vector<unsigned> channels;  // of the default header, numbered from 0
+  double scansPerSecond;           // the default header asks for this
+};
+
+class ModuleChainRecording : public ::testing::TestWithParam<ChainCase> {};
+
+// The chain makes five rounds a second; 2.5 scans a second average two of them.
+INSTANTIATE_TEST_SUITE_P(Chains, ModuleChainRecording,
+                         ::testing::Values(ChainCase{"ChannelsOfTwoModules", 2, {0, 3, 9}, 2.5},
+                                           ChainCase{"OneChannel", 1, {5}, 5},
+                                           ChainCase{"SecondModuleOnly", 2, {8, 15}, 5}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(ModuleChainRecording, TheFileHoldsTheChosenChannelsAtTheHeadersRate) {
+  const ChainCase& c = GetParam();
+  kxtest::TempFolder work;
+  test::InstrumentSetup setup{.letter = 'd',
+                              .channels = static_cast<unsigned>(c.channels.size()),
+                              .sampleInterval = 1.0 / c.scansPerSecond,
+                              .modules = c.modules};
+  test::RunningAcquisition p(36, work.path(), setup);
+  ASSERT_TRUE(p.ready());
+  p.withChain([&](sim::ModbusChain& chain) {
+    for (std::uint32_t m = 0; m < c.modules; ++m) {
+      chain.setKind(m, 1);
+      for (std::uint32_t k = 0; k < 8; ++k) {
+        chain.setType(m, k, SensorType(m, k));
+        chain.setReading(m, k, Reading(m, k));
+      }
+      chain.setReading(m, 8, static_cast<std::uint16_t>(kReferenceReading + 100 * m));
+    }
+    return 0;
+  });
+  // The default header names the case's channels.
+  constexpr std::size_t kRecords = 2048 + sizeof(DataFileHeader);
+  for (std::size_t i = 0; i < c.channels.size(); ++i) {
+    ChannelRecord r;
+    std::memcpy(&r, &p.parameterFile()[kRecords + i * sizeof r], sizeof r);
+    r.physicalChannel = static_cast<std::uint8_t>(c.channels[i] + 1);
+    std::memcpy(&p.parameterFile()[kRecords + i * sizeof r], &r, sizeof r);
+  }
+  p.setFileSize("2000");
+  ASSERT_NO_FATAL_FAILURE(p.start());
+  p.command(kCmdRecord);
+  ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return p.storing(); })) << p.boxes();
+  ASSERT_NO_FATAL_FAILURE(p.waitIdle());
+  // A few scans a second: watched for 8 s, the anchors' lag is a small part of the span.
+  const test::StoredRate stored =
+      test::MeasureStoredRate([&] { return p.storedSamples(); }, static_cast<unsigned>(c.channels.size()), {},
+                              test::StoredRateWatch{.seconds = 8, .longest = 8});
+  ASSERT_NO_FATAL_FAILURE(p.close());
+
+  const test::ReadDataFile file = test::ReadDataFileAt(p.dataFile());
+  EXPECT_TRUE(file.problems.empty()) << ::testing::PrintToString(file.problems);
+  ASSERT_EQ(file.channels, c.channels.size());
+  std::vector<unsigned> numbers;
+  for (unsigned ch : c.channels) numbers.push_back(ch + 1);
+  EXPECT_EQ(file.physicalChannels, numbers);
+  ASSERT_GT(file.sampleInterval, 0);
+  EXPECT_NEAR(1.0 / file.sampleInterval, c.scansPerSecond, c.scansPerSecond * 1e-9) << "the header's scans per second";
+  ASSERT_GE(file.scans.size(), stored.scans) << "the scans counted went into the file: " << stored.how;
+  ASSERT_GT(stored.scans, 0) << "the chain streamed: " << stored.how << "\n" << p.boxes();
+  EXPECT_NEAR(stored.scansPerSecond, c.scansPerSecond, 0.05 * c.scansPerSecond)
+      << "stored scans per second against the header's (" << stored.how << ")";
+  for (std::size_t s = 0; s < file.scans.size(); ++s) {
+    ASSERT_EQ(file.scans[s].size(), c.channels.size());
+    for (std::size_t i = 0; i < c.channels.size(); ++i) {
+      ASSERT_EQ(file.scans[s][i] & ~3, StoredValue(c.channels[i])) << "scan " << s << ", channel " << c.channels[i];
+    }
+  }
+  ASSERT_NO_FATAL_FAILURE(p.exit());
+}
+
+}  // namespace
+}  // namespace kx::acq
