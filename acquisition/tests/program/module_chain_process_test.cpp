@@ -40,6 +40,47 @@ struct ChainCase {
   double scansPerSecond;           // the default header asks for this
 };
 
+// The chain of a case set up with its readings, and the default header naming the case's channels.
+void PrepareChain(test::RunningAcquisition& p, const ChainCase& c) {
+  p.withChain([&](sim::ModbusChain& chain) {
+    for (std::uint32_t m = 0; m < c.modules; ++m) {
+      chain.setKind(m, 1);
+      for (std::uint32_t k = 0; k < 8; ++k) {
+        chain.setType(m, k, SensorType(m, k));
+        chain.setReading(m, k, Reading(m, k));
+      }
+      chain.setReading(m, 8, static_cast<std::uint16_t>(kReferenceReading + 100 * m));
+    }
+    return 0;
+  });
+  constexpr std::size_t kRecords = 2048 + sizeof(DataFileHeader);
+  for (std::size_t i = 0; i < c.channels.size(); ++i) {
+    ChannelRecord r;
+    std::memcpy(&r, &p.parameterFile()[kRecords + i * sizeof r], sizeof r);
+    r.physicalChannel = static_cast<std::uint8_t>(c.channels[i] + 1);
+    std::memcpy(&p.parameterFile()[kRecords + i * sizeof r], &r, sizeof r);
+  }
+  p.setFileSize("2000");
+}
+
+test::InstrumentSetup SetupOf(const ChainCase& c) {
+  return test::InstrumentSetup{.letter = 'd',
+                               .channels = static_cast<unsigned>(c.channels.size()),
+                               .sampleInterval = 1.0 / c.scansPerSecond,
+                               .modules = c.modules};
+}
+
+// Every scan of the file holds the case's channels, each with its own value.
+void ExpectChainChannels(const test::ReadDataFile& file, const ChainCase& c) {
+  ASSERT_EQ(file.channels, c.channels.size());
+  for (std::size_t s = 0; s < file.scans.size(); ++s) {
+    ASSERT_EQ(file.scans[s].size(), c.channels.size());
+    for (std::size_t i = 0; i < c.channels.size(); ++i) {
+      ASSERT_EQ(file.scans[s][i] & ~3, StoredValue(c.channels[i])) << "scan " << s << ", channel " << c.channels[i];
+    }
+  }
+}
+
 class ModuleChainRecording : public ::testing::TestWithParam<ChainCase> {};
 
 // The chain makes five rounds a second; 2.5 scans a second average two of them.
@@ -52,32 +93,9 @@ INSTANTIATE_TEST_SUITE_P(Chains, ModuleChainRecording,
 TEST_P(ModuleChainRecording, TheFileHoldsTheChosenChannelsAtTheHeadersRate) {
   const ChainCase& c = GetParam();
   kxtest::TempFolder work;
-  test::InstrumentSetup setup{.letter = 'd',
-                              .channels = static_cast<unsigned>(c.channels.size()),
-                              .sampleInterval = 1.0 / c.scansPerSecond,
-                              .modules = c.modules};
-  test::RunningAcquisition p(36, work.path(), setup);
+  test::RunningAcquisition p(36, work.path(), SetupOf(c));
   ASSERT_TRUE(p.ready());
-  p.withChain([&](sim::ModbusChain& chain) {
-    for (std::uint32_t m = 0; m < c.modules; ++m) {
-      chain.setKind(m, 1);
-      for (std::uint32_t k = 0; k < 8; ++k) {
-        chain.setType(m, k, SensorType(m, k));
-        chain.setReading(m, k, Reading(m, k));
-      }
-      chain.setReading(m, 8, static_cast<std::uint16_t>(kReferenceReading + 100 * m));
-    }
-    return 0;
-  });
-  // The default header names the case's channels.
-  constexpr std::size_t kRecords = 2048 + sizeof(DataFileHeader);
-  for (std::size_t i = 0; i < c.channels.size(); ++i) {
-    ChannelRecord r;
-    std::memcpy(&r, &p.parameterFile()[kRecords + i * sizeof r], sizeof r);
-    r.physicalChannel = static_cast<std::uint8_t>(c.channels[i] + 1);
-    std::memcpy(&p.parameterFile()[kRecords + i * sizeof r], &r, sizeof r);
-  }
-  p.setFileSize("2000");
+  PrepareChain(p, c);
   ASSERT_NO_FATAL_FAILURE(p.start());
   p.command(kCmdRecord);
   ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return p.storing(); })) << p.boxes();
@@ -90,7 +108,6 @@ TEST_P(ModuleChainRecording, TheFileHoldsTheChosenChannelsAtTheHeadersRate) {
 
   const test::ReadDataFile file = test::ReadDataFileAt(p.dataFile());
   EXPECT_TRUE(file.problems.empty()) << ::testing::PrintToString(file.problems);
-  ASSERT_EQ(file.channels, c.channels.size());
   std::vector<unsigned> numbers;
   for (unsigned ch : c.channels) numbers.push_back(ch + 1);
   EXPECT_EQ(file.physicalChannels, numbers);
@@ -100,12 +117,59 @@ TEST_P(ModuleChainRecording, TheFileHoldsTheChosenChannelsAtTheHeadersRate) {
   ASSERT_GT(stored.scans, 0) << "the chain streamed: " << stored.how << "\n" << p.boxes();
   EXPECT_NEAR(stored.scansPerSecond, c.scansPerSecond, 0.05 * c.scansPerSecond)
       << "stored scans per second against the header's (" << stored.how << ")";
-  for (std::size_t s = 0; s < file.scans.size(); ++s) {
-    ASSERT_EQ(file.scans[s].size(), c.channels.size());
-    for (std::size_t i = 0; i < c.channels.size(); ++i) {
-      ASSERT_EQ(file.scans[s][i] & ~3, StoredValue(c.channels[i])) << "scan " << s << ", channel " << c.channels[i];
-    }
-  }
+  ExpectChainChannels(file, c);
+  ASSERT_NO_FATAL_FAILURE(p.exit());
+}
+
+// A module of the chain that does not answer the set-up: the program says the device does not
+// respond and ends, and records nothing.
+TEST(ModuleChainStart, ASilentModuleEndsTheStartUpWithItsMessage) {
+  const ChainCase c{"", 2, {0, 9}, 5};
+  kxtest::TempFolder work;
+  test::RunningAcquisition p(37, work.path(), SetupOf(c));
+  ASSERT_TRUE(p.ready());
+  PrepareChain(p, c);
+  p.withChain([](sim::ModbusChain& chain) {
+    chain.addFault({.kind = sim::ModbusFault::Kind::Silent, .address = 2});
+    return 0;
+  });
+  ASSERT_NO_FATAL_FAILURE(p.spawn());
+  const std::string said = "Serial Device is not responding.";
+  ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return p.boxes().find(said) != std::string::npos; }))
+      << p.startState();
+  EXPECT_EQ(p.waitEnd(), std::optional<std::uint32_t>(0u)) << "the start-up ends";
+  EXPECT_FALSE(p.withChain([](sim::ModbusChain& chain) { return chain.streaming(); }));
+  EXPECT_FALSE(std::filesystem::exists(p.dataFile())) << "nothing recorded";
+}
+
+// A program killed while it records a chain: the next start on the same instance comes up, takes
+// the killed run's file back and goes on recording the chain's channels into it.
+TEST(ModuleChainStart, AfterAKilledRecordingTheNextStartRecords) {
+  const ChainCase c{"", 2, {2, 8}, 5};
+  kxtest::TempFolder work;
+  test::RunningAcquisition p(38, work.path(), SetupOf(c));
+  ASSERT_TRUE(p.ready());
+  PrepareChain(p, c);
+  ASSERT_NO_FATAL_FAILURE(p.start());
+  p.command(kCmdRecord);
+  ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return p.storing(); })) << p.boxes();
+  ASSERT_NO_FATAL_FAILURE(p.waitStored(2 * c.channels.size()));
+  ASSERT_NO_FATAL_FAILURE(p.kill());
+  ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return p.killedProgramsHelpersEnded(); }))
+      << "the killed program's server, compressor and disk writer end";
+
+  // The killed run's file is recovered and appended to.
+  ASSERT_NO_FATAL_FAILURE(p.start());
+  EXPECT_NE(p.boxes().find("File already exists. Do you want to append to it?"), std::string::npos) << p.boxes();
+  p.command(kCmdRecord);
+  ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return p.storing(); })) << p.boxes();
+  ASSERT_NO_FATAL_FAILURE(p.waitIdle());
+  ASSERT_NO_FATAL_FAILURE(p.waitStored(3 * c.channels.size()));
+  ASSERT_NO_FATAL_FAILURE(p.close());
+  const test::ReadDataFile file = test::ReadDataFileAt(p.dataFile());
+  EXPECT_TRUE(file.problems.empty()) << ::testing::PrintToString(file.problems);
+  EXPECT_GE(file.scans.size(), 3u);
+  ExpectChainChannels(file, c);
   ASSERT_NO_FATAL_FAILURE(p.exit());
 }
 
