@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -118,6 +120,38 @@ TEST_P(ModuleChainRecording, TheFileHoldsTheChosenChannelsAtTheHeadersRate) {
   EXPECT_NEAR(stored.scansPerSecond, c.scansPerSecond, 0.05 * c.scansPerSecond)
       << "stored scans per second against the header's (" << stored.how << ")";
   ExpectChainChannels(file, c);
+  ASSERT_NO_FATAL_FAILURE(p.exit());
+}
+
+// Channels typed while the chain runs (Channels, "12", Enter: channel 11, on the second module):
+// the chain is restarted with them and the recording holds them at the header's rate.
+TEST(ModuleChainStart, ChannelsTypedWhileRunningAreRecorded) {
+  const ChainCase c{"", 2, {0, 9}, 5};
+  const ChainCase typed{"", 2, {0, 9, 11}, 5};
+  kxtest::TempFolder work;
+  test::RunningAcquisition p(39, work.path(), SetupOf(c));
+  ASSERT_TRUE(p.ready());
+  PrepareChain(p, c);
+  ASSERT_NO_FATAL_FAILURE(p.start());
+  ASSERT_NO_FATAL_FAILURE(p.waitStored(2 * c.channels.size()));
+  p.command(kCmdChannels);
+  for (char k : std::string("12\r\b")) ASSERT_TRUE(ui::PostMessage(p.window(), ui::WM_CHAR, static_cast<ui::WPARAM>(k), 0));
+  p.command(kCmdRecord);
+  ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return p.storing(); })) << p.boxes();
+  ASSERT_NO_FATAL_FAILURE(p.waitIdle());
+  EXPECT_EQ(p.cb().scanChannels, typed.channels.size());
+  const test::StoredRate stored =
+      test::MeasureStoredRate([&] { return p.storedSamples(); }, static_cast<unsigned>(typed.channels.size()), {},
+                              test::StoredRateWatch{.seconds = 8, .longest = 8});
+  ASSERT_NO_FATAL_FAILURE(p.close());
+  const test::ReadDataFile file = test::ReadDataFileAt(p.dataFile());
+  EXPECT_TRUE(file.problems.empty()) << ::testing::PrintToString(file.problems);
+  EXPECT_EQ(file.physicalChannels, (std::vector<unsigned>{1, 10, 12}));
+  ASSERT_GT(file.sampleInterval, 0);
+  EXPECT_NEAR(stored.scansPerSecond, 1.0 / file.sampleInterval, 0.05 / file.sampleInterval)
+      << "stored scans per second against the header's (" << stored.how << ")";
+  EXPECT_GE(file.scans.size(), stored.scans);
+  ExpectChainChannels(file, typed);
   ASSERT_NO_FATAL_FAILURE(p.exit());
 }
 
