@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/display_dialogs/rate_dialogs.h"
+#include "acquisition/ids/command_ids.h"
 #include "acquisition/tests/support/data_file_reader.h"
 #include "acquisition/tests/support/running_acquisition.h"
 #include "acquisition/tests/support/stored_rate.h"
@@ -40,6 +42,8 @@ struct ChainCase {
   unsigned modules;
   std::vector<unsigned> channels;  // of the default header, numbered from 0
   double scansPerSecond;           // the default header asks for this
+  const char* typedRate = nullptr;  // a rate per channel typed in Sample Rate once the chain runs
+  double recorded = 0;              // the scans per second then recorded
 };
 
 // The chain of a case set up with its readings, and the default header naming the case's channels.
@@ -89,7 +93,9 @@ class ModuleChainRecording : public ::testing::TestWithParam<ChainCase> {};
 INSTANTIATE_TEST_SUITE_P(Chains, ModuleChainRecording,
                          ::testing::Values(ChainCase{"ChannelsOfTwoModules", 2, {0, 3, 9}, 2.5},
                                            ChainCase{"OneChannel", 1, {5}, 5},
-                                           ChainCase{"SecondModuleOnly", 2, {8, 15}, 5}),
+                                           ChainCase{"SecondModuleOnly", 2, {8, 15}, 5},
+                                           // One scan a second averages five of the chain's rounds.
+                                           ChainCase{"RateTypedWhileRunning", 2, {0, 9}, 5, "1", 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(ModuleChainRecording, TheFileHoldsTheChosenChannelsAtTheHeadersRate) {
@@ -98,10 +104,15 @@ TEST_P(ModuleChainRecording, TheFileHoldsTheChosenChannelsAtTheHeadersRate) {
   test::RunningAcquisition p(36, work.path(), SetupOf(c));
   ASSERT_TRUE(p.ready());
   PrepareChain(p, c);
-  ASSERT_NO_FATAL_FAILURE(p.start());
+  using ui::test::Click;
+  using ui::test::Type;
+  ASSERT_NO_FATAL_FAILURE(
+      p.start(c.typedRate ? test::Answer("SAMPLERATEBOX", {Type(kRateEdit, c.typedRate), Click(ui::IDOK)}) : ""));
+  if (c.typedRate) p.command(kCmdSampleRate);
   p.command(kCmdRecord);
   ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return p.storing(); })) << p.boxes();
   ASSERT_NO_FATAL_FAILURE(p.waitIdle());
+  const double recorded = c.typedRate ? c.recorded : c.scansPerSecond;
   // A few scans a second: watched for 8 s, the anchors' lag is a small part of the span.
   const test::StoredRate stored =
       test::MeasureStoredRate([&] { return p.storedSamples(); }, static_cast<unsigned>(c.channels.size()), {},
@@ -114,10 +125,10 @@ TEST_P(ModuleChainRecording, TheFileHoldsTheChosenChannelsAtTheHeadersRate) {
   for (unsigned ch : c.channels) numbers.push_back(ch + 1);
   EXPECT_EQ(file.physicalChannels, numbers);
   ASSERT_GT(file.sampleInterval, 0);
-  EXPECT_NEAR(1.0 / file.sampleInterval, c.scansPerSecond, c.scansPerSecond * 1e-9) << "the header's scans per second";
+  EXPECT_NEAR(1.0 / file.sampleInterval, recorded, recorded * 1e-9) << "the header's scans per second";
   ASSERT_GE(file.scans.size(), stored.scans) << "the scans counted went into the file: " << stored.how;
   ASSERT_GT(stored.scans, 0) << "the chain streamed: " << stored.how << "\n" << p.boxes();
-  EXPECT_NEAR(stored.scansPerSecond, c.scansPerSecond, 0.05 * c.scansPerSecond)
+  EXPECT_NEAR(stored.scansPerSecond, recorded, 0.05 * recorded)
       << "stored scans per second against the header's (" << stored.how << ")";
   ExpectChainChannels(file, c);
   ASSERT_NO_FATAL_FAILURE(p.exit());
