@@ -166,6 +166,32 @@ TEST(ModuleChainStart, ChannelsTypedWhileRunningAreRecorded) {
   ASSERT_NO_FATAL_FAILURE(p.exit());
 }
 
+// A header naming a channel of a module the chain does not have (channel 12 of a chain of one
+// module): the program says how many of the channels it records, and the file holds those, each
+// scan whole, at the header's rate.
+TEST(ModuleChainStart, AChannelBeyondTheChainIsNotRecorded) {
+  const ChainCase asked{"", 1, {0, 12}, 5};
+  const ChainCase kept{"", 1, {0}, 5};
+  kxtest::TempFolder work;
+  test::RunningAcquisition p(40, work.path(), SetupOf(asked));
+  ASSERT_TRUE(p.ready());
+  PrepareChain(p, asked);
+  ASSERT_NO_FATAL_FAILURE(p.start());
+  EXPECT_NE(p.boxes().find("The instrument has 8 inputs: 1 of the channels asked for are recorded."), std::string::npos)
+      << p.boxes();
+  p.command(kCmdRecord);
+  ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return p.storing(); })) << p.boxes();
+  ASSERT_NO_FATAL_FAILURE(p.waitIdle());
+  ASSERT_NO_FATAL_FAILURE(p.waitStored(5 * kept.channels.size()));
+  ASSERT_NO_FATAL_FAILURE(p.close());
+  const test::ReadDataFile file = test::ReadDataFileAt(p.dataFile());
+  EXPECT_TRUE(file.problems.empty()) << ::testing::PrintToString(file.problems);
+  EXPECT_EQ(file.physicalChannels, (std::vector<unsigned>{1}));
+  EXPECT_GE(file.scans.size(), 3u);
+  ExpectChainChannels(file, kept);
+  ASSERT_NO_FATAL_FAILURE(p.exit());
+}
+
 // A module of the chain that does not answer the set-up: the program says the device does not
 // respond and ends, and records nothing.
 TEST(ModuleChainStart, ASilentModuleEndsTheStartUpWithItsMessage) {
