@@ -77,14 +77,42 @@ test::InstrumentSetup SetupOf(const ChainCase& c) {
 }
 
 // Every scan of the file holds the case's channels, each with its own value.
-void ExpectChainChannels(const test::ReadDataFile& file, const ChainCase& c) {
-  ASSERT_EQ(file.channels, c.channels.size());
+void ExpectChainChannels(const test::ReadDataFile& file, const std::vector<unsigned>& channels) {
+  ASSERT_EQ(file.channels, channels.size());
   for (std::size_t s = 0; s < file.scans.size(); ++s) {
-    ASSERT_EQ(file.scans[s].size(), c.channels.size());
-    for (std::size_t i = 0; i < c.channels.size(); ++i) {
-      ASSERT_EQ(file.scans[s][i] & ~3, StoredValue(c.channels[i])) << "scan " << s << ", channel " << c.channels[i];
+    ASSERT_EQ(file.scans[s].size(), channels.size());
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+      ASSERT_EQ(file.scans[s][i] & ~3, StoredValue(channels[i])) << "scan " << s << ", channel " << channels[i];
     }
   }
+}
+
+// Record, and wait until the server stores and the program is idle again.
+void Record(test::RunningAcquisition& p) {
+  p.command(kCmdRecord);
+  ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return p.storing(); })) << p.boxes();
+  ASSERT_NO_FATAL_FAILURE(p.waitIdle());
+}
+
+// Watches the store of a recording for 8 s (a few scans a second: the anchors' lag is then a
+// small part of the span), closes the file and checks it: `channels`, each scan whole with each
+// channel's own value, the header's rate `rate`, and that rate the one the scans were stored at.
+void ExpectRecordedAtTheHeadersRate(test::RunningAcquisition& p, const std::vector<unsigned>& channels, double rate) {
+  const auto n = static_cast<unsigned>(channels.size());
+  const test::StoredRate stored = test::MeasureStoredRate([&] { return p.storedSamples(); }, n, {},
+                                                          test::StoredRateWatch{.seconds = 8, .longest = 8});
+  ASSERT_NO_FATAL_FAILURE(p.close());
+  const test::ReadDataFile file = test::ReadDataFileAt(p.dataFile());
+  EXPECT_TRUE(file.problems.empty()) << ::testing::PrintToString(file.problems);
+  std::vector<unsigned> numbers;
+  for (unsigned ch : channels) numbers.push_back(ch + 1);
+  EXPECT_EQ(file.physicalChannels, numbers);
+  ASSERT_GT(file.sampleInterval, 0);
+  EXPECT_NEAR(1.0 / file.sampleInterval, rate, rate * 1e-9) << "the header's scans per second";
+  ASSERT_GE(file.scans.size(), stored.scans) << "the scans counted went into the file: " << stored.how;
+  ASSERT_GT(stored.scans, 0) << "the chain streamed: " << stored.how << "\n" << p.boxes();
+  EXPECT_NEAR(stored.scansPerSecond, rate, 0.05 * rate) << "stored scans per second against the header's (" << stored.how << ")";
+  ASSERT_NO_FATAL_FAILURE(ExpectChainChannels(file, channels));
 }
 
 class ModuleChainRecording : public ::testing::TestWithParam<ChainCase> {};
@@ -109,28 +137,9 @@ TEST_P(ModuleChainRecording, TheFileHoldsTheChosenChannelsAtTheHeadersRate) {
   ASSERT_NO_FATAL_FAILURE(
       p.start(c.typedRate ? test::Answer("SAMPLERATEBOX", {Type(kRateEdit, c.typedRate), Click(ui::IDOK)}) : ""));
   if (c.typedRate) p.command(kCmdSampleRate);
-  p.command(kCmdRecord);
-  ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return p.storing(); })) << p.boxes();
-  ASSERT_NO_FATAL_FAILURE(p.waitIdle());
+  ASSERT_NO_FATAL_FAILURE(Record(p));
   const double recorded = c.typedRate ? c.recorded : c.scansPerSecond;
-  // A few scans a second: watched for 8 s, the anchors' lag is a small part of the span.
-  const test::StoredRate stored =
-      test::MeasureStoredRate([&] { return p.storedSamples(); }, static_cast<unsigned>(c.channels.size()), {},
-                              test::StoredRateWatch{.seconds = 8, .longest = 8});
-  ASSERT_NO_FATAL_FAILURE(p.close());
-
-  const test::ReadDataFile file = test::ReadDataFileAt(p.dataFile());
-  EXPECT_TRUE(file.problems.empty()) << ::testing::PrintToString(file.problems);
-  std::vector<unsigned> numbers;
-  for (unsigned ch : c.channels) numbers.push_back(ch + 1);
-  EXPECT_EQ(file.physicalChannels, numbers);
-  ASSERT_GT(file.sampleInterval, 0);
-  EXPECT_NEAR(1.0 / file.sampleInterval, recorded, recorded * 1e-9) << "the header's scans per second";
-  ASSERT_GE(file.scans.size(), stored.scans) << "the scans counted went into the file: " << stored.how;
-  ASSERT_GT(stored.scans, 0) << "the chain streamed: " << stored.how << "\n" << p.boxes();
-  EXPECT_NEAR(stored.scansPerSecond, recorded, 0.05 * recorded)
-      << "stored scans per second against the header's (" << stored.how << ")";
-  ExpectChainChannels(file, c);
+  ASSERT_NO_FATAL_FAILURE(ExpectRecordedAtTheHeadersRate(p, c.channels, recorded));
   ASSERT_NO_FATAL_FAILURE(p.exit());
 }
 
@@ -138,7 +147,7 @@ TEST_P(ModuleChainRecording, TheFileHoldsTheChosenChannelsAtTheHeadersRate) {
 // the chain is restarted with them and the recording holds them at the header's rate.
 TEST(ModuleChainStart, ChannelsTypedWhileRunningAreRecorded) {
   const ChainCase c{"", 2, {0, 9}, 5};
-  const ChainCase typed{"", 2, {0, 9, 11}, 5};
+  const std::vector<unsigned> typed{0, 9, 11};
   kxtest::TempFolder work;
   test::RunningAcquisition p(39, work.path(), SetupOf(c));
   ASSERT_TRUE(p.ready());
@@ -147,22 +156,9 @@ TEST(ModuleChainStart, ChannelsTypedWhileRunningAreRecorded) {
   ASSERT_NO_FATAL_FAILURE(p.waitStored(2 * c.channels.size()));
   p.command(kCmdChannels);
   for (char k : std::string("12\r\b")) ASSERT_TRUE(ui::PostMessage(p.window(), ui::WM_CHAR, static_cast<ui::WPARAM>(k), 0));
-  p.command(kCmdRecord);
-  ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return p.storing(); })) << p.boxes();
-  ASSERT_NO_FATAL_FAILURE(p.waitIdle());
-  EXPECT_EQ(p.cb().scanChannels, typed.channels.size());
-  const test::StoredRate stored =
-      test::MeasureStoredRate([&] { return p.storedSamples(); }, static_cast<unsigned>(typed.channels.size()), {},
-                              test::StoredRateWatch{.seconds = 8, .longest = 8});
-  ASSERT_NO_FATAL_FAILURE(p.close());
-  const test::ReadDataFile file = test::ReadDataFileAt(p.dataFile());
-  EXPECT_TRUE(file.problems.empty()) << ::testing::PrintToString(file.problems);
-  EXPECT_EQ(file.physicalChannels, (std::vector<unsigned>{1, 10, 12}));
-  ASSERT_GT(file.sampleInterval, 0);
-  EXPECT_NEAR(stored.scansPerSecond, 1.0 / file.sampleInterval, 0.05 / file.sampleInterval)
-      << "stored scans per second against the header's (" << stored.how << ")";
-  EXPECT_GE(file.scans.size(), stored.scans);
-  ExpectChainChannels(file, typed);
+  ASSERT_NO_FATAL_FAILURE(Record(p));
+  EXPECT_EQ(p.cb().scanChannels, typed.size());
+  ASSERT_NO_FATAL_FAILURE(ExpectRecordedAtTheHeadersRate(p, typed, 5));
   ASSERT_NO_FATAL_FAILURE(p.exit());
 }
 
@@ -171,7 +167,6 @@ TEST(ModuleChainStart, ChannelsTypedWhileRunningAreRecorded) {
 // scan whole, at the header's rate.
 TEST(ModuleChainStart, AChannelBeyondTheChainIsNotRecorded) {
   const ChainCase asked{"", 1, {0, 12}, 5};
-  const ChainCase kept{"", 1, {0}, 5};
   kxtest::TempFolder work;
   test::RunningAcquisition p(40, work.path(), SetupOf(asked));
   ASSERT_TRUE(p.ready());
@@ -179,16 +174,8 @@ TEST(ModuleChainStart, AChannelBeyondTheChainIsNotRecorded) {
   ASSERT_NO_FATAL_FAILURE(p.start());
   EXPECT_NE(p.boxes().find("The instrument has 8 inputs: 1 of the channels asked for are recorded."), std::string::npos)
       << p.boxes();
-  p.command(kCmdRecord);
-  ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return p.storing(); })) << p.boxes();
-  ASSERT_NO_FATAL_FAILURE(p.waitIdle());
-  ASSERT_NO_FATAL_FAILURE(p.waitStored(5 * kept.channels.size()));
-  ASSERT_NO_FATAL_FAILURE(p.close());
-  const test::ReadDataFile file = test::ReadDataFileAt(p.dataFile());
-  EXPECT_TRUE(file.problems.empty()) << ::testing::PrintToString(file.problems);
-  EXPECT_EQ(file.physicalChannels, (std::vector<unsigned>{1}));
-  EXPECT_GE(file.scans.size(), 3u);
-  ExpectChainChannels(file, kept);
+  ASSERT_NO_FATAL_FAILURE(Record(p));
+  ASSERT_NO_FATAL_FAILURE(ExpectRecordedAtTheHeadersRate(p, {0}, 5));
   ASSERT_NO_FATAL_FAILURE(p.exit());
 }
 
@@ -222,8 +209,7 @@ TEST(ModuleChainStart, AfterAKilledRecordingTheNextStartRecords) {
   ASSERT_TRUE(p.ready());
   PrepareChain(p, c);
   ASSERT_NO_FATAL_FAILURE(p.start());
-  p.command(kCmdRecord);
-  ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return p.storing(); })) << p.boxes();
+  ASSERT_NO_FATAL_FAILURE(Record(p));
   ASSERT_NO_FATAL_FAILURE(p.waitStored(2 * c.channels.size()));
   ASSERT_NO_FATAL_FAILURE(p.kill());
   ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return p.killedProgramsHelpersEnded(); }))
@@ -232,15 +218,13 @@ TEST(ModuleChainStart, AfterAKilledRecordingTheNextStartRecords) {
   // The killed run's file is recovered and appended to.
   ASSERT_NO_FATAL_FAILURE(p.start());
   EXPECT_NE(p.boxes().find("File already exists. Do you want to append to it?"), std::string::npos) << p.boxes();
-  p.command(kCmdRecord);
-  ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return p.storing(); })) << p.boxes();
-  ASSERT_NO_FATAL_FAILURE(p.waitIdle());
+  ASSERT_NO_FATAL_FAILURE(Record(p));
   ASSERT_NO_FATAL_FAILURE(p.waitStored(3 * c.channels.size()));
   ASSERT_NO_FATAL_FAILURE(p.close());
   const test::ReadDataFile file = test::ReadDataFileAt(p.dataFile());
   EXPECT_TRUE(file.problems.empty()) << ::testing::PrintToString(file.problems);
   EXPECT_GE(file.scans.size(), 3u);
-  ExpectChainChannels(file, c);
+  ExpectChainChannels(file, c.channels);
   ASSERT_NO_FATAL_FAILURE(p.exit());
 }
 
