@@ -2,6 +2,7 @@
 // byte arrays.
 #include "common/control_block.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -83,6 +84,17 @@ std::uint16_t channelGroupWord(const AcquisitionControlBlock& cb, unsigned wordI
 }
 void setChannelGroupWord(AcquisitionControlBlock& cb, unsigned wordIndex, std::uint16_t value) {
   if (wordIndex < 2) putWord(cb.channelGroupMasks + 2 * wordIndex, value);
+}
+
+static_assert(offsetof(AcquisitionControlBlock, deviceInfo) - offsetof(AcquisitionControlBlock, channelGroupMasks) ==
+              kModuleEnableMasks);
+std::uint8_t moduleEnableMask(const AcquisitionControlBlock& cb, unsigned module) {
+  if (module >= kModuleEnableMasks) return 0;
+  return reinterpret_cast<const std::uint8_t*>(&cb)[offsetof(AcquisitionControlBlock, channelGroupMasks) + module];
+}
+void setModuleEnableMask(AcquisitionControlBlock& cb, unsigned module, std::uint8_t mask) {
+  if (module >= kModuleEnableMasks) return;
+  reinterpret_cast<std::uint8_t*>(&cb)[offsetof(AcquisitionControlBlock, channelGroupMasks) + module] = mask;
 }
 
 std::uint16_t unipolarScanPositions(const AcquisitionControlBlock& cb) {

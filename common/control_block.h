@@ -432,6 +432,11 @@ void setTriggeredStorageSamples(AcquisitionControlBlock& cb, std::uint32_t sampl
 // Little-endian words inside the byte arrays: channelGroupMasks at 150 and 152, deviceInfo at 182.
 std::uint16_t channelGroupWord(const AcquisitionControlBlock& cb, unsigned wordIndex);
 void setChannelGroupWord(AcquisitionControlBlock& cb, unsigned wordIndex, std::uint16_t value);
+// A module chain (device code 'd') keeps one enable mask per module from byte 150 on (bit k =
+// channel k of the module), through the bytes up to deviceInfo: 32 modules.
+inline constexpr unsigned kModuleEnableMasks = 32;
+std::uint8_t moduleEnableMask(const AcquisitionControlBlock& cb, unsigned module);  // 0 past the last
+void setModuleEnableMask(AcquisitionControlBlock& cb, unsigned module, std::uint8_t mask);
 std::uint16_t unipolarScanPositions(const AcquisitionControlBlock& cb);  // word at 182
 void setUnipolarScanPositions(AcquisitionControlBlock& cb, std::uint16_t bits);
 

@@ -138,6 +138,11 @@ void AcquisitionBuffers::setAnalogInputs(AcquisitionControlBlock& cb) {
     device.featureFlagA = (options & 0x80) == 0;
     device.featureFlagD = (options & 0x40) != 0;
     device.inputRangeCode = static_cast<std::uint8_t>((options >> 3) & 0x07);
+  } else if (IsModuleChain(device.workingLetter())) {
+    // Eight inputs per module of the chain: a channel of a module the chain does not have would
+    // be placed nowhere, and its scans would be short of the channels the file's header names.
+    const unsigned modules = std::min((cb.moduleRange & 0xFFu) + 1, kModuleEnableMasks);
+    device.analogInputs = 8 * modules;
   } else if (device.workingLetter() == kWorkingLetterGrouped) {
     if (!g.standardStream) {
       device.analogInputs = 2;

@@ -15,7 +15,8 @@
 //      'Z':      ringSamples, the word at 138 (COM port - 1, the configured letter, '_' as 'Z'),
 //                baudOrError -2400 for the special 2400-baud mode; the server is let go; its
 //                answer is awaited by the start-up
-//   5. analogInputs (and for 'F' the feature flags and input range code from deviceOptions)
+//   5. analogInputs (for 'F' also the feature flags and input range code from deviceOptions;
+//      for 'd' eight per module of the chain's range)
 //   6. compressionCode, ringSamples 31494, screenRingColumns = block samples / enabled channels,
 //      controlFlags RESTART
 // Every wait on the server or the compressor is bounded (handshake.h); a server that does not

@@ -106,6 +106,15 @@ void StoreScanPace(const ProgramState& s, AcquisitionControlBlock& cb) {
   if (IsModuleChain(s.configuredLetter)) cb.moduleConfig[0] = ModuleChainFramePeriodMs(s);
 }
 
+void StoreModuleChannels(const ChannelTable& s, AcquisitionControlBlock& cb) {
+  std::uint8_t masks[kModuleEnableMasks] = {};
+  for (unsigned c : s.scanOrder) {
+    if (c / 8 < kModuleEnableMasks) masks[c / 8] = static_cast<std::uint8_t>(masks[c / 8] | (1u << (c % 8)));
+  }
+  for (unsigned m = 0; m < kModuleEnableMasks; ++m) setModuleEnableMask(cb, m, masks[m]);
+  cb.scanChannels = static_cast<std::uint16_t>(s.scanOrder.size());
+}
+
 void StartAcquisition(ProgramState& s, bool restartServer) {
   AcquisitionControlBlock& cb = *s.controlBlock();
   const DeviceGroups& g = s.device.groups();
@@ -132,6 +141,8 @@ void StartAcquisition(ProgramState& s, bool restartServer) {
         cb.channelGroupMasks[2] = 1;
         cb.channelGroupMasks[3] = 0;
       }
+    } else if (IsModuleChain(s.configuredLetter)) {
+      StoreModuleChannels(s, cb);
     }
     cb.word104 = 0;
     if (s.driver.SetAcqMethod) {

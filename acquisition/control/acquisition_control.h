@@ -38,6 +38,10 @@ bool RestartEthernetInstrument(ProgramState& state);
 // module chain, the period of its frame rounds in ms (moduleConfig[0]), which together give the
 // header's seconds per scan.
 void StoreScanPace(const ProgramState& state, AcquisitionControlBlock& cb);
+// A module chain's channels: the enable mask of each module (channel c is bit c % 8 of module
+// c / 8) and scanChannels from the channel list in force; the chain's start places those channels
+// and no others.
+void StoreModuleChannels(const ChannelTable& state, AcquisitionControlBlock& cb);
 // Fills the scan words and hands the screen buffer to the compressor; with restartServer the
 // producer is restarted (raises the program's exception 5 when it fails).
 void StartAcquisition(ProgramState& state, bool restartServer);

@@ -100,7 +100,8 @@ void NormaliseRange(ProgramState& s, ChannelRecord& r) {
 
 bool ChannelSupported(const ProgramState& s, unsigned number) {
   const std::uint8_t w = s.device.workingLetter();
-  if (!ScansTheChannelList(w)) return true;
+  // A module chain has the inputs of its modules: a channel beyond them is placed nowhere.
+  if (!ScansTheChannelList(w) && !IsModuleChain(w)) return true;
   if (number > SupportedChannels(s)) return false;
   if (s.device.groups().usb7 && number > s.device.analogInputs && number <= s.device.analogInputs + 4) {
     return false;

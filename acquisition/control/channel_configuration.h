@@ -28,8 +28,9 @@ void SetChannelGainCode(ChannelRecord& record, unsigned code);
 unsigned ChannelRangeCode(const ChannelRecord& record);
 void SetChannelRangeCode(ChannelRecord& record, unsigned code);
 
-// Whether the device has input `number` (1-based): always outside working letters 'Z' and 'F';
-// else up to analogInputs plus the group's extra inputs, without usb7's four after them.
+// Whether the device has input `number` (1-based): always for working letters other than 'Z',
+// 'F' and the module chain 'd'; for those up to analogInputs plus the group's extra inputs,
+// without usb7's four after them.
 bool ChannelSupported(const ProgramState& state, unsigned number);
 
 // Default calibration from full-scale volts and gain (bipolar: V / (G x 8192), intercept 0;

@@ -158,7 +158,8 @@ TEST_F(DiskBuffer, StreamFamilyAnswersAndTheirMessages) {
     }
     if (c.result == 0) {
       EXPECT_TRUE(server.view.releasedAgain);
-      EXPECT_EQ(device.analogInputs, c.letter == 'F' ? 4u : 16u);
+      // 'd': the range 0x0203 is the four modules from address 3, eight inputs each.
+      EXPECT_EQ(device.analogInputs, c.letter == 'F' ? 4u : 32u);
     }
     if (c.acknowledged) {
       EXPECT_TRUE(server.view.releasedAgain);

@@ -22,6 +22,7 @@ struct InstrumentSetup {
   unsigned channels = 2;
   double sampleInterval = 0.01;  // seconds per scan of the default header
   std::uint32_t dataBytes = 65536;  // of the default header: the size of the next data file
+  unsigned modules = 1;  // letter 'd': the modules of the chain on the line
 };
 
 // The 16-channel parameter file (2734 bytes, header image at 2048).

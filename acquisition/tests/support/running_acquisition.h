@@ -34,6 +34,7 @@
 #include "platform/shared_memory.h"
 #include "platform/tests/support/child_process.h"
 #include "sim/family_profile.h"
+#include "sim/modbus_chain.h"
 #include "sim/port_runner.h"
 #include "ui/bus/message_bus.h"
 #include "ui/window/message_queue.h"
@@ -130,9 +131,15 @@ class RunningAcquisition {
 
  private:
   RunningAcquisition(int slot, const std::string& work, InstrumentSetup setup, std::uint32_t scanRate) : work_(work) {
-    port_ = kx::testing::RunOnFreePort(runner_, kx::testing::SessionPort(slot), *sim::profileFor(setup.letter));
+    if (setup.letter == 'd') {
+      // A chain of modules at addresses 1 .. modules, told to the program as its module range.
+      port_ = kx::testing::RunOnFreePort(chain_, kx::testing::SessionPort(slot), std::uint32_t{setup.modules});
+      linkOption_ = "-N" + std::to_string(setup.modules - 1);
+    } else {
+      port_ = kx::testing::RunOnFreePort(runner_, kx::testing::SessionPort(slot), *sim::profileFor(setup.letter));
+    }
     if (port_ <= 0) return;
-    runner_->with([scanRate](sim::Instrument& i) {
+    if (runner_) runner_->with([scanRate](sim::Instrument& i) {
       if (scanRate != 0) {
         i.setScanRate(scanRate);
         i.setLinePaced(false);  // the tests need many scans soon, not the line's pace
@@ -277,7 +284,9 @@ class RunningAcquisition {
     }
     plat::SpawnOptions options = kxtest::attachedChild();
     options.workingDir = work_;
-    std::vector<std::string> arguments = {BuildFolder() + "KX361ANT", "-D" + libraryName(), dataFile()};
+    std::vector<std::string> arguments = {BuildFolder() + "KX361ANT", "-D" + libraryName()};
+    if (!linkOption_.empty()) arguments.push_back(linkOption_);
+    arguments.push_back(dataFile());
     if (!sizeWord_.empty()) arguments.push_back(sizeWord_);
     arguments.insert(arguments.end(), options_.begin(), options_.end());
     program_ = kxtest::spawnTiedToTest(arguments, options);
@@ -351,6 +360,11 @@ class RunningAcquisition {
   auto withInstrument(F f) {
     return runner_->with(f);
   }
+  // The simulated module chain (letter 'd').
+  template <typename F>
+  auto withChain(F f) {
+    return chain_->with(f);
+  }
   std::uint64_t storedSamples() {
     if (!storedCount_) storedCount_.emplace(instance_.code);
     return (*storedCount_)(cb());
@@ -413,6 +427,8 @@ class RunningAcquisition {
   std::optional<kx::testing::StoredSampleCount> storedCount_;
   std::string work_;
   std::optional<sim::PortRunner> runner_;
+  std::optional<sim::ModbusChainRunner> chain_;
+  std::string linkOption_;  // "-N" and the module range of a chain
   int port_ = 0;
   kx::testing::InstanceFolder instance_;
   std::vector<std::uint8_t> parameterFile_;
