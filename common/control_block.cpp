@@ -175,6 +175,10 @@ std::atomic_ref<std::uint16_t> atomicWriterFileOpen(AcquisitionControlBlock& cb)
   return atomicAt<std::uint16_t>(cb, offsetof(AcquisitionControlBlock, writerFileOpen));
 }
 
+std::atomic_ref<std::uint16_t> atomicHeaderPatchState(AcquisitionControlBlock& cb) {
+  return atomicAt<std::uint16_t>(cb, offsetof(AcquisitionControlBlock, headerPatchState));
+}
+
 AcquisitionControlBlock* controlBlockOf(void* diskBufferBase) {
   return static_cast<AcquisitionControlBlock*>(diskBufferBase);
 }

@@ -102,6 +102,14 @@
 //   290  2    u16      attachWord290 *     10 at each attachment
 //   292  6    u16[3]   attachWords292 *    0xE100, 0, 0
 //   298  16   u16[8]   moduleConfig        Modbus configuration words
+//   314  2    u16      headerPatchState    the program's request that the disk writer put
+//                                          headerPatchData into the data file it holds at
+//                                          headerPatchOffset (HeaderPatch values; our own
+//                                          programs only: 314-425 were free in every party)
+//   316  2    u16      headerPatchOffset   file offset of the patch: within the header's bytes
+//                                          4 .. headerSize - 3
+//   318  2    u16      headerPatchBytes    its length, 1 .. kHeaderPatchMaxBytes
+//   320  106  u8       headerPatchData
 //   426  320  u8       moduleNibbles       Modbus module nibbles
 //   746  514  u16[257] segmentStarts       start sample of segment k (ringSegments + 1 used)
 //   1260 260  char     recordingPath       data file being recorded; empty = no file
@@ -232,7 +240,10 @@ struct __attribute__((packed)) AcquisitionControlBlock {
   std::uint16_t attachWord290;         // 290
   std::uint16_t attachWords292[3];     // 292
   std::uint16_t moduleConfig[8];       // 298
-  std::uint8_t unused314[112];         // 314
+  std::uint16_t headerPatchState;      // 314
+  std::uint16_t headerPatchOffset;     // 316
+  std::uint16_t headerPatchBytes;      // 318
+  std::uint8_t headerPatchData[106];   // 320
   std::uint8_t moduleNibbles[320];     // 426
   std::uint16_t segmentStarts[kSegmentStartEntries];  // 746
   char recordingPath[kRecordingPathBytes];             // 1260
@@ -330,6 +341,10 @@ KX_CB_AT(markBaseWrapHigh, 288);
 KX_CB_AT(attachWord290, 290);
 KX_CB_AT(attachWords292, 292);
 KX_CB_AT(moduleConfig, 298);
+KX_CB_AT(headerPatchState, 314);
+KX_CB_AT(headerPatchOffset, 316);
+KX_CB_AT(headerPatchBytes, 318);
+KX_CB_AT(headerPatchData, 320);
 KX_CB_AT(moduleNibbles, 426);
 KX_CB_AT(segmentStarts, 746);
 KX_CB_AT(recordingPath, 1260);
@@ -344,6 +359,7 @@ static_assert(offsetof(AcquisitionControlBlock, columnsProduced) % 4 == 0);
 static_assert(offsetof(AcquisitionControlBlock, gapCount) % 4 == 0);
 static_assert(offsetof(AcquisitionControlBlock, diskWriterResult) % 2 == 0);
 static_assert(offsetof(AcquisitionControlBlock, screenBufferHandle) % 2 == 0);
+static_assert(offsetof(AcquisitionControlBlock, headerPatchState) % 2 == 0);
 
 // --- controlFlags (byte 0) ---------------------------------------------------------------------
 namespace ControlFlag {
@@ -385,6 +401,20 @@ inline constexpr std::uint16_t fileOpen = 0;
 inline constexpr std::uint16_t pending = 0xFFFF;  // written before the writer is woken
 inline constexpr std::uint16_t diskFull = 0xFEFF;
 }  // namespace DiskWriterResult
+
+// --- headerPatchState (word 314) ---------------------------------------------------------------
+// A change of the header of a recording the disk writer holds open (others may only read it): the
+// program fills offset, length and data, then posts; the writer writes the bytes at that offset,
+// syncs and answers; the program waits for the answer before it posts the next one, and takes a
+// post back (posted -> none) when no answer comes. The writer refuses a patch outside the
+// header's bytes 4 .. headerSize - 3 or one that would change its geometry or counts (bytes 4-17).
+namespace HeaderPatch {
+inline constexpr std::uint16_t none = 0;
+inline constexpr std::uint16_t posted = 1;
+inline constexpr std::uint16_t written = 2;  // in the file and synced
+inline constexpr std::uint16_t refused = 3;  // out of bounds, or the write failed
+}  // namespace HeaderPatch
+inline constexpr std::size_t kHeaderPatchMaxBytes = 106;  // the header's bytes 4-109 at most
 
 // --- Other field values ------------------------------------------------------------------------
 inline constexpr std::uint8_t kSampleFlagMaskValue = 3;
@@ -460,6 +490,7 @@ std::atomic_ref<std::uint8_t> atomicDeviceCode(AcquisitionControlBlock& cb);
 std::atomic_ref<std::uint16_t> atomicDiskWriterResult(AcquisitionControlBlock& cb);
 std::atomic_ref<std::uint16_t> atomicScreenBufferHandle(AcquisitionControlBlock& cb);
 std::atomic_ref<std::uint16_t> atomicWriterFileOpen(AcquisitionControlBlock& cb);
+std::atomic_ref<std::uint16_t> atomicHeaderPatchState(AcquisitionControlBlock& cb);
 // The aligned 32-bit word that holds writeIndex: it changes whenever the producer stores samples,
 // so the ring's readers sleep on it (plat::WaitForSharedWordChange) and the producer wakes them.
 std::uint32_t* producerWordOf(AcquisitionControlBlock& cb);

@@ -23,6 +23,7 @@
 #include "acquisition/messages/help.h"
 #include "acquisition/program/command_table.h"
 #include "acquisition/program/state_queries.h"
+#include "acquisition/recording/open_file_header.h"
 #include "acquisition/recording/recording_commands.h"
 #include "acquisition/recording/recording_session.h"
 #include "acquisition/recording/reference_commands.h"
@@ -88,10 +89,12 @@ CalibrationEnvironment CalibrationEnvironmentFor(ProgramState& s, ui::HWND windo
 
 // A line a calibration dialog kept reaches the channel's settings and the published header at
 // once, so that the companions reading that header (the XY viewer, a linked playback) show the
-// channel in its new units, and the plot is redrawn.
+// channel in its new units, and the header of a file being recorded, so that a crash cannot take
+// it back; and the plot is redrawn.
 void AfterCalibration(ProgramState& s, ui::HWND window, int channel) {
   RefreshChannelRecord(s, static_cast<unsigned>(channel));
   PublishFileHeader(s);
+  KeepOpenFileHeader(s);
   ui::InvalidateRect(window, nullptr, true);
 }
 
@@ -231,6 +234,8 @@ bool DispatchCommand(ProgramState& s, ui::HWND window, ui::UINT command) {
   // recording, a saved set-up or a dialog this command starts takes the channel's record.
   if (s.mouse.level.on) EndLevelDrag(s, window, true);
   const bool handled = RunCommand(s, window, command);
+  // What the command changed of a file being recorded is in its header on disk.
+  KeepOpenFileHeader(s);
   // A display mode or a recording state that changed meanwhile grays or enables those commands.
   RefreshFileOpenMenus(s);
   return handled;

@@ -95,8 +95,36 @@ int RecordingFile::create(const std::string& path, DataFileImage image,
   if (!data.close()) return fail(RecordingText::cannotClose, path, 1);
   kvnLength_ = 0;
   existingDataBytes_ = 0;
+  onDisk_ = image;
   open_ = true;
   return 0;
+}
+
+std::optional<DataFileImage> RecordingFile::headerFor(const DataFileImage& wanted) const {
+  if (!open_ || closed_ || !onDisk_) return std::nullopt;
+  DataFileImage image = wanted;
+  DataFileHeader& h = image.header;
+  const DataFileHeader& disk = onDisk_->header;
+  h.dataBytes = disk.dataBytes;
+  h.eventMarkBytes = disk.eventMarkBytes;
+  h.annotationBytes = disk.annotationBytes;
+  h.startTime = disk.startTime;
+  h.stopTime = disk.stopTime;
+  h.cursorScan = disk.cursorScan;
+  h.timeMarkerScan = disk.timeMarkerScan;
+  h.displayOptions = static_cast<std::uint8_t>((h.displayOptions & ~kDisplayTimeMarker) |
+                                               (disk.displayOptions & kDisplayTimeMarker));
+  return image;
+}
+
+bool RecordingFile::rewriteHeader(const DataFileImage& image) {
+  if (!open_ || closed_ || !onDisk_ || image.recordCount() != onDisk_->recordCount()) return false;
+  File data = File::Open(path_, FileAccess::ReadWrite, FileShare::Read, FileDisposition::OpenExisting);
+  if (!data) return false;
+  const std::vector<std::uint8_t> bytes = image.rewriteBytes();
+  if (!WriteAt(data, 4, bytes.data(), bytes.size()) || !data.flush() || !data.close()) return false;
+  onDisk_ = image;
+  return true;
 }
 
 bool RecordingFile::setCounts(File& data, DataFileImage image, std::uint32_t dataBytes, RecordingEnvironment& env) {
@@ -417,6 +445,7 @@ int RecordingFile::reopen(const std::string& path, DataFileImage& image, std::ve
   image.header.dataBytes = kUnfinishedDataBytes;
   image.header.eventMarkBytes = 0;
   image.header.annotationBytes = 0;
+  onDisk_ = image;  // as setCounts left it
   image.header.displayOptions &= static_cast<std::uint8_t>(~kDisplayTimeMarker);
   open_ = true;
   return 0;

@@ -89,6 +89,18 @@ class RecordingFile {
                        std::optional<std::uint32_t> commentReference, RecordingEnvironment& env,
                        std::uint64_t scansStored = 0);
 
+  // The header that an open recording's file is to hold now: the program's header image `wanted`
+  // with the counts, times and time-marker state of the header on disk (those change only at
+  // close); nothing while no recording is open.
+  std::optional<DataFileImage> headerFor(const DataFileImage& wanted) const;
+  // The header on disk as the file was created or reopened, or as last rewritten.
+  const std::optional<DataFileImage>& headerOnDisk() const { return onDisk_; }
+  // The header `image` (from headerFor) reached the file by another writer's hand.
+  void headerWritten(const DataFileImage& image) { onDisk_ = image; }
+  // Writes `image` (from headerFor) over the file's header at offset 4 and syncs: false when the
+  // file cannot be opened for writing (the disk writer holds it) or written. No message.
+  bool rewriteHeader(const DataFileImage& image);
+
   // Writes .KVU anew with the channels' annotations: 0, or 1 after its warning.
   int writeAnnotations(const std::vector<std::string>& annotations, RecordingEnvironment& env);
 
@@ -131,6 +143,7 @@ class RecordingFile {
   std::uint64_t existingDataBytes_ = 0;
   std::vector<std::string> sideFilesLeft_;
   std::optional<DataFileHeader> finished_;  // the header the close wrote
+  std::optional<DataFileImage> onDisk_;     // the header on disk while the recording is open
 };
 
 }  // namespace kx::acq

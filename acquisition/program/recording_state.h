@@ -59,6 +59,9 @@ struct RecordingState {
   std::vector<unsigned> deferred;
   std::vector<unsigned> deferredWindowMessages;
   bool closing = false;                // a close of the data file runs: a second one cannot
+  // The file is being handed to the disk writer (its open may come at any moment): nothing else
+  // opens it for writing meanwhile.
+  bool handingFile = false;
   // The file dialogs: the default extension (empty when the last one had 4 or more characters),
   // the extension of the filter's second pair, and the filter chosen last (1-based).
   std::string defaultExtension = "KVR";

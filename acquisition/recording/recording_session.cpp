@@ -63,6 +63,16 @@ std::uint32_t FileBytesLeft(AcquisitionLinks& s) {
 
 }  // namespace
 
+PeerAlive WriterAlive(ProgramState& s) {
+  if (!s.diskWriterStarted || s.diskWriterFailed) return [] { return false; };
+  return PeerAliveFromDriver(&s.driver, kDiskWriterProcessSlot);
+}
+
+bool WriterHoldsFile(ProgramState& s) {
+  const PeerAlive alive = WriterAlive(s);
+  return atomicWriterFileOpen(*s.controlBlock()).load() != 0 && (!alive || alive());
+}
+
 RecordingEnvironment RecordingEnvironmentOf(ProgramState& s) {
   RecordingEnvironment env;
   const ui::HWND owner = s.mainWindow;
@@ -78,11 +88,6 @@ RecordingEnvironment RecordingEnvironmentOf(ProgramState& s) {
 
 namespace {
 
-PeerAlive WriterAlive(ProgramState& s) {
-  if (!s.diskWriterStarted || s.diskWriterFailed) return [] { return false; };
-  return PeerAliveFromDriver(&s.driver, kDiskWriterProcessSlot);
-}
-
 plat::HANDLE32 WriterMutex(ProgramState& s) { return s.handshake ? s.handshake->writerMutex() : 0; }
 
 // Takes the disk writer's mutex: true when this thread owns it (a writer that died leaves it
@@ -96,15 +101,6 @@ bool TakeWriterMutex(ProgramState& s) {
   if (WaitForObjectPainting(mutex, bound, WriterAlive(s)) == PeerAnswer::answered) return true;
   const plat::DWORD r = plat::WaitForSingleObject(mutex, 0);  // given back just as the writer ended
   return r == plat::WAIT_OBJECT_0 || r == plat::WAIT_ABANDONED;
-}
-
-// True while the disk writer still has the recording's file open, as it says in the control
-// block (a reader of the file, such as a playback program, does not count). After its go it
-// holds the file until the end of its turn at the mutex, so a writer that holds the file while
-// this program owns the mutex is waiting for that turn. A writer that ended holds nothing.
-bool WriterHoldsFile(ProgramState& s) {
-  const PeerAlive alive = WriterAlive(s);
-  return atomicWriterFileOpen(*s.controlBlock()).load() != 0 && (!alive || alive());
 }
 
 // Takes the writer's mutex to end its file. A writer that was given its go but has not had its
@@ -129,6 +125,10 @@ std::uint16_t HandFileToWriter(ProgramState& s) {
   AcquisitionControlBlock& cb = *s.controlBlock();
   const plat::HANDLE32 mutex = WriterMutex(s);
   if (!s.diskWriterStarted || s.diskWriterFailed || mutex == 0) return kWriterNotReady;
+  struct Handing {
+    bool& on;
+    ~Handing() { on = false; }
+  } handing{s.recording.handingFile = true};
   plat::ReleaseMutex(mutex);
   atomicDiskWriterResult(cb).store(DiskWriterResult::pending);
   s.driver.ReleaseKivrelSem();

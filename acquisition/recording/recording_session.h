@@ -23,6 +23,14 @@ namespace kx::acq {
 // What the data file's writes need of the program: its boxes, its clock, Write Through.
 RecordingEnvironment RecordingEnvironmentOf(ProgramState& state);
 
+// Whether the disk writer runs (false when it did not start or has ended).
+PeerAlive WriterAlive(ProgramState& state);
+// True while the disk writer still has the recording's file open, as it says in the control
+// block (a reader of the file, such as a playback program, does not count). After its go it
+// holds the file until the end of its turn at the mutex, so a writer that holds the file while
+// this program owns the mutex is waiting for that turn. A writer that ended holds nothing.
+bool WriterHoldsFile(ProgramState& state);
+
 // Time-outs of the recording's waits (tests shorten them).
 struct RecordingTimeouts {
   std::uint32_t writerAnswerMs = 10000;

@@ -8,7 +8,9 @@
 #include <thread>
 
 #include "common/control_block.h"
+#include "helpers/disk_writer/header_patch.h"
 #include "helpers/disk_writer/ring_copy.h"
+#include "helpers/disk_writer/shared_words.h"
 #include "platform/file.h"
 #include "platform/last_error.h"
 #include "platform/shared_memory.h"
@@ -29,16 +31,6 @@ struct Handles {
     }
   }
 };
-
-// Words another process writes while this one reads them, at offsets the packed record leaves
-// unaligned: read after a fence so that every look sees memory anew.
-template <typename T>
-T Load(const T& field) {
-  std::atomic_thread_fence(std::memory_order_acquire);
-  T value;
-  std::memcpy(&value, &field, sizeof value);
-  return value;
-}
 
 bool Taken(plat::DWORD r) { return r == plat::WAIT_OBJECT_0 || r == plat::WAIT_ABANDONED; }
 
@@ -65,6 +57,7 @@ class FileWriter {
     std::uint64_t nextOwnerCheck = plat::GetTickCount64() + timing_.ownerCheckMs;
     lastSync_ = plat::GetTickCount64();
     for (;;) {
+      ServeHeaderPatch(cb_, file_, filePosition_);
       if (Load(cb_.fileBytesLeft) == 0) break;
       const std::uint32_t seen = std::atomic_ref<std::uint32_t>(*producerWordOf(cb_)).load();
       if (step()) {
@@ -94,6 +87,7 @@ class FileWriter {
     cutPartialScan(2 * partial_);
     sync();
     cb_.armStatus[1] = 1;
+    ServeHeaderPatch(cb_, file_, filePosition_);  // one posted while the file ended
   }
 
  private:
@@ -301,10 +295,19 @@ class FileWriter {
 
 enum class Waited { taken, ownerEnded, failed };
 
-// Waits on `object` while the program lives.
-Waited WaitWhileOwnerLives(plat::HANDLE32 object, const OwnerAlive& ownerAlive, const WriterTiming& timing) {
+// Waits on `object` while the program lives. With `held` (the data file, open for writing, and
+// where its next write goes) the header patches the program posts meanwhile are served.
+struct HeldFile {
+  AcquisitionControlBlock* cb = nullptr;
+  plat::File* file = nullptr;
+  std::int64_t end = 0;
+};
+Waited WaitWhileOwnerLives(plat::HANDLE32 object, const OwnerAlive& ownerAlive, const WriterTiming& timing,
+                           HeldFile held = {}) {
   for (;;) {
-    const plat::DWORD r = plat::WaitForSingleObject(object, timing.ownerCheckMs);
+    if (held.file) ServeHeaderPatch(*held.cb, *held.file, held.end);
+    const plat::DWORD r =
+        plat::WaitForSingleObject(object, held.file ? std::min(timing.ownerCheckMs, timing.idleWaitMs) : timing.ownerCheckMs);
     if (Taken(r)) return Waited::taken;
     if (r != plat::WAIT_TIMEOUT) return Waited::failed;
     if (!ownerAlive()) return Waited::ownerEnded;
@@ -346,9 +349,10 @@ int RunDiskWriter(const InstanceCode& code, const OwnerAlive& ownerAlive, const 
     atomicDiskWriterResult(cb).store(answer);
     plat::ReleaseMutex(handles.mutex);
     if (answer != DiskWriterResult::fileOpen) continue;
-    // 2. The go: write while holding the mutex.
-    if (WaitWhileOwnerLives(handles.sem, ownerAlive, timing) != Waited::taken) return kExitEnded;
-    if (WaitWhileOwnerLives(handles.mutex, ownerAlive, timing) != Waited::taken) return kExitEnded;
+    // 2. The go: write while holding the mutex. Until then the file is held already.
+    const HeldFile held{&cb, &file, fileEnd};
+    if (WaitWhileOwnerLives(handles.sem, ownerAlive, timing, held) != Waited::taken) return kExitEnded;
+    if (WaitWhileOwnerLives(handles.mutex, ownerAlive, timing, held) != Waited::taken) return kExitEnded;
     FileWriter(cb, ringOf(disk.data()), file, fileEnd, handles.ringMutex, timing, segmentAtOpen).run(ownerAlive);
     file.close();
     atomicWriterFileOpen(cb).store(0);

@@ -14,6 +14,9 @@
 //      then holds the error: 0xFEFF for a full disk).
 //   From the open in 1 to the close in 3 the control block's writerFileOpen is 1: the program
 //   asks it whether the writer still holds the file (a go it has not taken yet included).
+//   Meanwhile no other process may write the file: the program's changes of its header (a
+//   calibration entered while the file records) come as header patches through the control
+//   block, which the writer serves at every turn and while it waits for its go (header_patch.h).
 //
 // How it fills what the contract leaves open:
 //   - Which samples: while controlFlags has RECORDING set and ARM clear (the server has taken the

@@ -9,11 +9,13 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 
 #include <unistd.h>
 
+#include "acquisition/data_file/header_patches.h"
 #include "acquisition/data_file/recording_file.h"
 #include "acquisition/tests/support/data_file_reader.h"
 #include "common/recording_format.h"
@@ -289,6 +291,62 @@ TEST_F(RecordingFileTest, AppendKeepsOldEntriesAndCommentsAndAddsNewSamples) {
   EXPECT_EQ(f.marks[2].scan, 300u);
   EXPECT_EQ(f.marks[3].scan, 550u);
   EXPECT_EQ(f.marks[3].comment, "later");
+}
+
+// A header set while the file records (a calibration, a display setting) goes into the file with
+// the counts and times it has on disk, piece by piece in whole units, and only by the one writer
+// the file admits: what a recovery after a kill reads, and what the close keeps.
+TEST_F(RecordingFileTest, AHeaderSetWhileRecordingIsWhatTheRecoveryReads) {
+  RecordingFile file;
+  ASSERT_EQ(file.create(path(), TwoChannelImage(), annotations_, env_), 0);
+  Append(path(), Scans(0, 300));
+  DataFileImage typed = TwoChannelImage();
+  typed.records[0].calSlope = 8.0 / 16384;
+  typed.records[0].calIntercept = 1.0;
+  std::memcpy(typed.records[0].unitTag, "kPa \0", 6);
+  typed.header.displayOptions2 |= kDisplayGrids;
+  typed.header.startTime = typed.header.stopTime = now_;  // the program's own idea of the times
+  typed.header.dataBytes = 777;
+  const std::optional<DataFileImage> wanted = file.headerFor(typed);
+  ASSERT_TRUE(wanted);
+  EXPECT_EQ(wanted->header.dataBytes, kUnfinishedDataBytes);
+  EXPECT_EQ(wanted->header.startTime, TwoChannelImage().header.startTime);
+  const std::vector<HeaderPiece> pieces = HeaderPieces(*file.headerOnDisk(), *wanted);
+  ASSERT_EQ(pieces.size(), 2u) << "the fixed part and the first record, each whole";
+  EXPECT_EQ(pieces[0].offset, 4u);
+  EXPECT_EQ(pieces[0].bytes.size(), 106u);
+  EXPECT_EQ(pieces[1].offset, 110u);
+  EXPECT_EQ(pieces[1].bytes.size(), 36u);
+  {
+    // The disk writer holds the file: nobody else writes it.
+    plat::File writer = plat::File::Open(path(), plat::FileAccess::ReadWrite, plat::FileShare::Read,
+                                         plat::FileDisposition::OpenExisting);
+    ASSERT_TRUE(writer);
+    EXPECT_FALSE(file.rewriteHeader(*wanted));
+    EXPECT_EQ(ReadDataFileAt(path()).unitTags[0], "Volt");
+  }
+  ASSERT_TRUE(file.rewriteHeader(*wanted));
+  EXPECT_TRUE(HeaderPieces(*file.headerOnDisk(), *wanted).empty());
+  const ReadDataFile atKill = ReadDataFileAt(path());
+  EXPECT_TRUE(atKill.unfinished());
+  EXPECT_EQ(atKill.scans.size(), 300u);
+  EXPECT_EQ(atKill.unitTags[0], "kPa ");
+
+  RecordingFile recovered;
+  DataFileImage image;
+  std::vector<std::string> annotations;
+  ASSERT_EQ(recovered.reopen(path(), image, annotations, env_), 0) << ::testing::PrintToString(warnings_);
+  EXPECT_EQ(image.records[0].calSlope, 8.0 / 16384);
+  EXPECT_EQ(image.records[0].calIntercept, 1.0);
+  EXPECT_TRUE(image.header.displayOptions2 & kDisplayGrids);
+  ASSERT_EQ(recovered.close(image, annotations, env_), 0);
+  const ReadDataFile f = ReadDataFileAt(path());
+  ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+  EXPECT_EQ(f.scans.size(), 300u);
+  EXPECT_TRUE(CountsUp(f, 0));
+  EXPECT_EQ(f.unitTags[0], "kPa ");
+  EXPECT_EQ(f.recordSlopes[0], 8.0 / 16384);
+  EXPECT_EQ(f.unitTags[1], "Volt");
 }
 
 // Unfinished files rebuilt from their side files, one row per way the side files can disagree.

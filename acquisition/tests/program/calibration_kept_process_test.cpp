@@ -1,7 +1,9 @@
 // A calibration the user enters on a running program is where the other programs read it: in the
 // header the program publishes (through the instance's driver, as the XY viewer reads it) as soon
 // as the dialog closes, and, after Save Default Setup, in the program started next on that
-// parameter file, whose recording holds it (read back with the tests' own reader).
+// parameter file, whose recording holds it (read back with the tests' own reader). A line and the
+// display settings entered while a file is being recorded are in that file's header at once: a
+// program killed then leaves them to the recovery, and the next start goes on in them.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,9 +11,11 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "acquisition/dialogs/calibration_dialogs.h"
 #include "acquisition/tests/support/data_file_reader.h"
+#include "acquisition/tests/support/playback_open_check.h"
 #include "acquisition/tests/support/running_acquisition.h"
 #include "common/channel_record.h"
 #include "common/control_block.h"
@@ -165,6 +169,89 @@ TEST(CalibrationKept, AFileAppendedToAfterItsChannelWasCalibratedAnewKeepsItsLin
     ASSERT_NO_FATAL_FAILURE(appendedInLine(typedInTheReview));
   }
   ASSERT_NO_FATAL_FAILURE(p.exit());
+}
+
+// What the user sets while a file records (storing, or paused after Stop, when the disk writer
+// still holds the file) is in the file's header on disk before anything else happens: a fixed
+// calibration, the inverted display of its channel and the grids. A kill then leaves an
+// unfinished file that the playback program opens in them, at the rate it was recorded at; the
+// next start recovers and appends to it in the same line, and its close keeps it.
+TEST(CalibrationKept, WhatIsSetWhileAFileRecordsIsInItsHeaderAfterAKill) {
+  for (const bool stopped : {false, true}) {
+    SCOPED_TRACE(stopped ? "set while paused after Stop" : "set while storing");
+    kxtest::TempFolder work;
+    test::InstrumentSetup setup;
+    setup.channels = 2;
+    test::RunningAcquisition p(36, work.path(), setup);
+    ASSERT_TRUE(p.ready());
+    p.setFileSize("400");
+    ASSERT_NO_FATAL_FAILURE(p.start(test::Answer(
+        "FIXEDCALBOX", {Type(kFixedHighValue, "5"), Type(kFixedLowValue, "-3"), Type(kFixedTag, "kPa"), Click(ui::IDOK)})));
+    p.command(kCmdRecord);
+    ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return p.storing(); })) << p.boxes();
+    p.waitStored(200);
+    if (stopped) {
+      p.command(kCmdStop);
+      ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return !p.recording(); }));
+      ASSERT_NO_FATAL_FAILURE(p.waitIdle());
+    }
+    const test::ReadDataFile created = test::ReadDataFileAt(p.dataFile());
+    ASSERT_EQ(created.unitTags.size(), 2u);
+    ASSERT_EQ(created.unitTags[0], "Volt");
+
+    p.command(kCmdFixedCalibration);  // input 1, the selected waveform's channel
+    p.command(kCmdInvert);
+    p.command(kCmdGrids);
+    // +full scale (8192 counts) is 5 kPa, -full scale -3 kPa: 8 / 16384 kPa a count, 1 kPa at 0.
+    const auto inTheUsersSettings = [](const test::ReadDataFile& f, const std::string& bytes) {
+      return f.unitTags.size() == 2 && f.recordSlopes[0] == 8.0 / 16384 && f.recordIntercepts[0] == 1.0 &&
+             f.unitTags[0] == "kPa " && f.displayScales[0] < 0 && f.unitTags[1] == "Volt" &&
+             bytes.size() > 65 && (bytes[65] & kDisplayGrids) != 0;
+    };
+    const auto onDisk = [&] {
+      std::ifstream in(p.dataFile(), std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    EXPECT_TRUE(kx::testing::WaitUntil(test::kLong, [&] {
+      const std::string bytes = onDisk();
+      return inTheUsersSettings(test::ReadDataFileBytes(bytes), bytes);
+    })) << "the file being recorded holds what was set: " << test::ReadDataFileAt(p.dataFile()).unitTags[0] << "\n"
+        << p.boxes();
+    ASSERT_NO_FATAL_FAILURE(p.kill());
+    // Its server, compressor and disk writer end by themselves; the next start finds them gone.
+    ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return p.killedProgramsHelpersEnded(); }));
+
+    const std::string killed = onDisk();
+    const test::ReadDataFile atKill = test::ReadDataFileBytes(killed);
+    ASSERT_TRUE(atKill.sound()) << ::testing::PrintToString(atKill.problems);
+    EXPECT_TRUE(atKill.unfinished());
+    EXPECT_TRUE(inTheUsersSettings(atKill, killed));
+    EXPECT_EQ(test::PlaybackOpenRefusals(killed), std::vector<std::string>{});
+    EXPECT_EQ(atKill.sampleInterval, created.sampleInterval) << "the rate its scans were recorded at";
+    EXPECT_EQ(atKill.startTime, created.startTime);
+
+    // The next start on the file: it is recovered (both questions Yes) and goes on in the line.
+    ASSERT_NO_FATAL_FAILURE(p.start());
+    ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return recordingPathText(p.cb()) == p.dataFile(); }))
+        << p.boxes();
+    std::optional<ChannelRecord> published;
+    EXPECT_TRUE(kx::testing::WaitUntil(test::kLong, [&] {
+      published = PublishedFirstRecord(p);
+      return published && std::string(published->unitTag, 4) == "kPa " && published->calSlope == 8.0 / 16384;
+    })) << "the recovered file's line is the program's: " << (published ? std::string(published->unitTag, 4) : "none");
+    const std::size_t recovered = test::ReadDataFileAt(p.dataFile()).scans.size();
+    p.command(kCmdRecord);
+    ASSERT_TRUE(kx::testing::WaitUntil(test::kLong, [&] { return p.storing(); })) << p.boxes();
+    p.waitStored(200);
+    ASSERT_NO_FATAL_FAILURE(p.close());
+    const std::string closed = onDisk();
+    const test::ReadDataFile f = test::ReadDataFileBytes(closed);
+    ASSERT_TRUE(f.sound()) << ::testing::PrintToString(f.problems);
+    EXPECT_GT(f.scans.size(), recovered) << "appended to";
+    EXPECT_TRUE(inTheUsersSettings(f, closed));
+    EXPECT_EQ(f.sampleInterval, created.sampleInterval);
+    ASSERT_NO_FATAL_FAILURE(p.exit());
+  }
 }
 
 }  // namespace
