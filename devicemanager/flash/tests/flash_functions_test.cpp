@@ -21,6 +21,8 @@
 namespace kx::dm {
 namespace {
 
+std::string gFlashFolder;  // the folder of the flash file the test in progress saves
+
 class FlashFunctionsTest : public test::DeskFixture {
  protected:
   TMyGlobals entry(int model = 913) {
@@ -30,6 +32,7 @@ class FlashFunctionsTest : public test::DeskFixture {
     e.modelCode = static_cast<int16_t>(model);
     e.serialNumber = "00012345";
     state_.programFolder = folder().substr(0, folder().size() - 1);
+    gFlashFolder = folder();
     return e;
   }
   std::string flashFile() const { return folder() + "00012345.bin"; }
@@ -83,13 +86,17 @@ TEST_F(FlashFunctionsTest, SaveWithBytesMissingWritesNoFile) {
   EXPECT_EQ(lastBox(), "Error communicating with Device.");
 }
 
-// Whether a descriptor is open on the flash file of serial number 00012345 (or a copy beside it).
+// Whether a descriptor is open on the flash file of serial number 00012345, a copy beside it, or
+// an unnamed file in its folder (a whole-file write stages its copy in one where it can).
 bool OnFlashFile(int fd) {
   char link[512];
   const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof link - 1);
   if (n <= 0) return false;
   const std::string target(link, static_cast<std::size_t>(n));
-  return target.find("/00012345.bin") != std::string::npos;
+  if (target.find("/00012345.bin") != std::string::npos) return true;
+  const std::filesystem::path file(target);
+  return file.filename().string().rfind('#', 0) == 0 && target.ends_with(" (deleted)") &&
+         file.parent_path().string() + "/" == gFlashFolder;
 }
 
 // A disk that takes no more bytes: the flash file of the last save stays whole and usable.
