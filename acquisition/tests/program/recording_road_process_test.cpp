@@ -391,11 +391,12 @@ TEST_F(RecordingRoad, AKilledRecordingGoesOnAfterTheRestartOnItsOwnClock) {
   ASSERT_NO_FATAL_FAILURE(closeProgram());
 }
 
-// The program killed while it records, or while it pauses after Stop, and started again at once,
-// while the killed program's server, disk writer and compressor are still on their way out: the
-// new start just works. It recovers the file and records on into it; the file holds the scans of
-// both recordings, whole and consecutive within each, a start entry for each and each
-// recording's mark on its scan, and its header keeps the first recording's start and rate.
+// The program killed while it records, or while it pauses after Stop, and started again at once
+// (without waiting for the kill to take it down), while the killed program's server, disk writer
+// and compressor are still on their way out: the new start just works. It recovers the file and
+// records on into it; the file holds the scans of both recordings, whole and consecutive within
+// each, a start entry for each and each recording's mark on its scan, and its header keeps the
+// first recording's start and rate.
 TEST_F(RecordingRoad, AStartWhileTheKilledProgramsHelpersStillRunRecordsOnIntoItsFile) {
   for (const bool paused : {false, true}) {
     SCOPED_TRACE(paused ? "killed while paused" : "killed while recording");
@@ -419,6 +420,7 @@ TEST_F(RecordingRoad, AStartWhileTheKilledProgramsHelpersStillRunRecordsOnIntoIt
     ASSERT_TRUE(anyKilledHelperRuns()) << "the start falls inside the helpers' last moments";
 
     ASSERT_NO_FATAL_FAILURE(startProgram());
+    ASSERT_NO_FATAL_FAILURE(reapKilledProgram());
     ASSERT_TRUE(kx::testing::WaitUntil(kLong, [&] { return std::string(recordingPathText(cb())) == dataFile_; }))
         << BoxRecord();
     const std::uint32_t recoveredScans = static_cast<std::uint32_t>(test::ReadDataFileAt(dataFile_).scans.size());

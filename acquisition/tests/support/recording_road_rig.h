@@ -112,6 +112,7 @@ class RecordingRoad : public ::testing::Test {
     const std::vector<plat::ProcessRef> helpers = kx::testing::InstanceHelpers(driver_);
     driver_.close();
     if (program_ && plat::IsProcessAlive(*program_)) kxtest::killAndReap(*program_);
+    reapKilledProgram();
     if (auto server = plat::ProcessRefFromPid(serverPid_)) kxtest::killAndReap(*server);
     // The compressor and the disk writer end with their program; until then they hold the
     // instance, which the next test of this process starts again.
@@ -236,10 +237,15 @@ class RecordingRoad : public ::testing::Test {
     killedHelpers_ = kx::testing::InstanceHelpers(driver_);
     if (auto server = plat::ProcessRefFromPid(processSlot(1))) killedHelpers_.push_back(*server);
     ASSERT_EQ(::kill(program_->pid, SIGKILL), 0);
-    ASSERT_EQ(plat::WaitForProcess(*program_, kLong), plat::WAIT_OBJECT_0);
-    plat::GetExitCodeProcess(*program_);
+    killedProgram_ = program_;
     driver_.close();
     disk_.close();
+  }
+  void reapKilledProgram() {
+    if (!killedProgram_) return;
+    ASSERT_EQ(plat::WaitForProcess(*killedProgram_, kLong), plat::WAIT_OBJECT_0);
+    plat::GetExitCodeProcess(*killedProgram_);
+    killedProgram_.reset();
   }
   bool anyKilledHelperRuns() const {
     return std::any_of(killedHelpers_.begin(), killedHelpers_.end(), [](const plat::ProcessRef& p) { return plat::IsProcessAlive(p); });
@@ -272,6 +278,7 @@ class RecordingRoad : public ::testing::Test {
   int port_ = 0;
   kx::testing::InstanceFolder instance_;
   std::optional<plat::ProcessRef> program_;
+  std::optional<plat::ProcessRef> killedProgram_;  // killed, reaped once the next start runs
   plat::SharedMapping disk_;
   plat::Library driver_;
   std::uint32_t window_ = 0;
